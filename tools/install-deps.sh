@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, what building and testing need and the
+# machine lacks. Run as root. Installs nothing when everything is present.
+#   tools/install-deps.sh core   compiler, CMake, GoogleTest, Google Benchmark, locales
+#   tools/install-deps.sh gui    core plus Qt 6, fonts, Xvfb and the desktop test tools
+set -euo pipefail
+
+core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
+gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
+     xvfb xauth openbox xdotool xclip x11-utils imagemagick)
+
+want=("${core[@]}")
+[ "${1:-core}" = gui ] && want+=("${gui[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The tests read numbers in a German and a C locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+fi
