@@ -1,0 +1,39 @@
+#include "arith.h"
+
+#include "errors.h"
+#include "float_unit.h"
+
+namespace calc {
+
+Ext80 evaluate(Operation op, double a, double b) noexcept {
+  const Ext80 x = ext_from_double(a);
+  const Ext80 y = ext_from_double(b);
+  unsigned flags = 0;
+  Ext80 r;
+  switch (op) {
+    case Operation::kAdd:
+      r = ext_add(x, y, flags);
+      break;
+    case Operation::kSubtract:
+      r = ext_sub(x, y, flags);
+      break;
+    case Operation::kMultiply:
+      r = ext_mul(x, y, flags);
+      break;
+    case Operation::kDivide:
+    default:
+      r = ext_div(x, y, flags);
+      break;
+  }
+  fp_note(flags);
+  return r;
+}
+
+double StoreDouble(Ext80 x) {
+  const DoubleStore s = store_double(x);
+  if (s.overflow) raise_float_fault(kFlagOverflow);
+  fp_note(s.flags);
+  return s.value;
+}
+
+}  // namespace calc

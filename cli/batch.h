@@ -1,0 +1,41 @@
+// The command-line companion's line protocol.
+//
+// Input line:  OPERAND1 <TAB> OP <TAB> OPERAND2, OP one of + - * /.
+// In operands a backslash escapes: \\ backslash, \t tab, \n newline, \xHH any byte.
+// Output line, exactly one of:
+//   ok <TAB> RESULT
+//   error <TAB> CLASS <TAB> MESSAGE      (the failure's message as raised)
+//   refused <TAB> MESSAGE                (division by zero refused)
+//   invalid <TAB> REASON                 (the input line is malformed)
+// Texts in output lines are escaped the same way (\\, \t, \n).
+//
+//   "12,5\t*\t4"  -> "ok\t50"                       (separator ',')
+//   "abc\t+\t1"   -> "error\tEConvertError\t'abc' ist kein gültiger Gleitkommawert"
+//   "7\t/\t0"     -> "refused\tUnerlaubte Division durch Null!"
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+// Undoes the escapes; nullopt for a malformed escape.
+std::optional<std::string> unescape_field(std::string_view text);
+// Escapes backslash, tab and newline.
+std::string escape_field(std::string_view text);
+
+// Answers one input line (without its newline) using the process's decimal
+// separator setting.
+std::string answer_batch_line(std::string_view line);
+
+// The outcome of one calculation as the window would show it.
+struct Outcome {
+  enum Kind { kOk, kError, kRefused } kind;
+  std::string text;        // result, failure message or division message
+  std::string class_name;  // for kError
+};
+// Runs the command for `op` ('+', '-', '*', '/') on a substitute window.
+Outcome calculate(std::string_view a, char op, std::string_view b);
+
+}  // namespace calc

@@ -1,0 +1,43 @@
+// A window without a screen: the four display fields as strings, and a
+// record of the message shown, the focus and the close request. The
+// command-line companion and the tests run the commands on it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+
+namespace calc {
+
+class SubstituteWindow : public WindowOps {
+ public:
+  std::string ez1, lopz, ez2, eerg;
+  std::string message;  // the last message shown
+  bool message_shown = false;
+  bool ez2_focused = false;
+  bool close_requested = false;
+
+  std::string read_text(Field field) override { return std::string(ref(field)); }
+  void write_text(Field field, std::string_view text) override { ref(field).assign(text); }
+  void empty_edit(Field field) override { ref(field).clear(); }
+  void focus_edit(Field field) override { ez2_focused = field == Field::EZ2; }
+  void show_message(std::string_view text) override {
+    message.assign(text);
+    message_shown = true;
+  }
+  void close_main_window() override { close_requested = true; }
+
+ private:
+  std::string& ref(Field field) {
+    switch (field) {
+      case Field::EZ1: return ez1;
+      case Field::LOpz: return lopz;
+      case Field::EZ2: return ez2;
+      case Field::EErg: break;
+    }
+    return eerg;
+  }
+};
+
+}  // namespace calc
