@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "float_unit.h"
+#include "pow10.h"
 #include "pow10_table.h"
 #include "scan.h"
 #include "separator.h"
@@ -18,7 +19,40 @@ constexpr int kExactDigits = 19;
 // in the extended range, and no integer of the range survives the division.
 constexpr std::int64_t kZeroExponent = -5120;
 
-Ext80 digit_value(int d) { return ext_from_uint64(static_cast<std::uint64_t>(d)); }
+// Gathers digits into the integer x = x * 10 + digit, fed in pieces so the
+// separator between integer and fraction digits is simply left out.
+struct DigitAccumulator {
+  std::uint64_t small = 0;  // exact while significant <= 19
+  int significant = 0;
+  Ext80 x = kExtPosZero;    // in use from the twentieth significant digit on
+  unsigned flags = 0;
+  bool overflow = false;
+
+  void feed(const char* p, const char* end) {
+    if (significant == 0) {
+      while (p != end && *p == '0') ++p;  // leading zeros are exact and free
+    }
+    for (; p != end && significant < kExactDigits; ++p) {
+      small = small * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++significant;
+    }
+    if (p == end || overflow) return;
+    if (significant == kExactDigits) {
+      x = ext_from_uint64(small);
+      ++significant;  // from now on x holds the value
+    }
+    const Ext80 ten = kPow10Small[1];
+    for (; p != end; ++p) {
+      x = ext_add(ext_mul(x, ten, flags), ext_from_uint64(static_cast<std::uint64_t>(*p - '0')), flags);
+      if (flags & kFlagOverflow) {
+        overflow = true;
+        return;
+      }
+    }
+  }
+
+  Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
+};
 
 }  // namespace
 
@@ -28,31 +62,16 @@ Converted convert_operand(std::string_view text, char separator) noexcept {
 
   // First, the digits as one integer, left to right, x = x * 10 + digit with
   // each step rounded. Up to nineteen significant digits that is plain
-  // integer arithmetic; from the twentieth on every step rounds.
-  unsigned flags = 0;
-  std::uint64_t small = 0;
-  int significant = 0;
-  Ext80 x = kExtPosZero;
-  bool in_extended = false;
-  const Ext80 ten = kPow10Small[1];
-  for (std::size_t i = scanned.mantissa_begin; i < scanned.mantissa_end; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') continue;  // the separator
-    const int d = c - '0';
-    if (!in_extended) {
-      if (small == 0 && d == 0) continue;  // leading zeros are exact and free
-      if (significant < kExactDigits) {
-        small = small * 10 + static_cast<std::uint64_t>(d);
-        ++significant;
-        continue;
-      }
-      x = ext_from_uint64(small);
-      in_extended = true;
-    }
-    x = ext_add(ext_mul(x, ten, flags), digit_value(d), flags);
-    if (flags & kFlagOverflow) return Converted{kExtPosZero, ConvertStatus::kOutOfRange};
+  // integer arithmetic; from the twentieth on every step rounds. The
+  // separator is skipped: the integer is formed before its place counts.
+  DigitAccumulator acc;
+  acc.feed(text.data() + scanned.mantissa_begin, text.data() + scanned.integer_end);
+  if (scanned.integer_end != scanned.mantissa_end) {
+    acc.feed(text.data() + scanned.integer_end + 1, text.data() + scanned.mantissa_end);
   }
-  if (!in_extended) x = ext_from_uint64(small);
+  if (acc.overflow) return Converted{kExtPosZero, ConvertStatus::kOutOfRange};
+  unsigned flags = 0;
+  Ext80 x = acc.value();
 
   // Then the separator's place and the exponent: n = exponent - fraction digits,
   // applied as up to three rounded steps by powers of ten.
@@ -62,13 +81,7 @@ Converted convert_operand(std::string_view text, char separator) noexcept {
     if (n <= kZeroExponent) {
       x = kExtPosZero;
     } else {
-      const auto m = static_cast<std::uint32_t>(n < 0 ? -n : n);
-      const Ext80 steps[3] = {kPow10Small[m % 32], kPow10Mid[(m / 32) % 16], kPow10Large[m / 512]};
-      const bool used[3] = {true, (m / 32) % 16 != 0, m / 512 != 0};
-      for (int s = 0; s < 3; ++s) {
-        if (!used[s]) continue;
-        x = n > 0 ? ext_mul(x, steps[s], flags) : ext_div(x, steps[s], flags);
-      }
+      x = scale_pow10(x, static_cast<std::int32_t>(n), flags);
       if (flags & kFlagOverflow) return Converted{kExtPosZero, ConvertStatus::kOutOfRange};
     }
   }

@@ -87,6 +87,46 @@ Ext80 normalize_round_pack(bool sign, int exp, u128 sig, unsigned& flags) {
   return round_pack_ext(sign, exp - lead, sig << lead, flags);
 }
 
+// num / d for a quotient known to fit 64 bits (num < d x 2^64), with the
+// remainder. Exact integer arithmetic, so every CPU gives the same bits; on
+// x86-64 the processor's own 128-by-64 division does it in one instruction.
+std::uint64_t divide_128_by_64(u128 num, std::uint64_t d, std::uint64_t& rem) {
+#if defined(__x86_64__)
+  std::uint64_t q;
+  std::uint64_t hi = static_cast<std::uint64_t>(num >> 64);
+  std::uint64_t lo = static_cast<std::uint64_t>(num);
+  __asm__("divq %[d]" : "=a"(q), "=d"(hi) : [d] "r"(d), "a"(lo), "d"(hi));
+  rem = hi;
+  return q;
+#else
+  rem = static_cast<std::uint64_t>(num % d);
+  return static_cast<std::uint64_t>(num / d);
+#endif
+}
+
+// The same with the divisor's reciprocal v = floor((2^128 - 1) / d) - 2^64
+// (d normalised): one estimate by multiplication and at most two
+// corrections, after Moeller and Granlund, "Improved division by invariant
+// integers" (2011).
+std::uint64_t divide_128_by_64_preinv(u128 num, std::uint64_t d, std::uint64_t v, std::uint64_t& rem) {
+  const std::uint64_t u1 = static_cast<std::uint64_t>(num >> 64);
+  const std::uint64_t u0 = static_cast<std::uint64_t>(num);
+  const u128 q = u128{v} * u1 + ((u128{u1} + 1) << 64) + u0;
+  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64);
+  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
+  std::uint64_t r = u0 - q1 * d;
+  if (r > q0) {
+    --q1;
+    r += d;
+  }
+  if (r >= d) {
+    ++q1;
+    r -= d;
+  }
+  rem = r;
+  return q1;
+}
+
 Ext80 add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned& flags) {
   // Requires a.exp >= b.exp. Significands sit at bits 126..63 so the sum has
   // room for its carry at bit 127 and 63 bits below for rounding.
@@ -148,7 +188,11 @@ Ext80 ext_mul(Ext80 a, Ext80 b, unsigned& flags) noexcept {
   return normalize_round_pack(sign, ua.exp + ub.exp + 1, product, flags);
 }
 
-Ext80 ext_div(Ext80 a, Ext80 b, unsigned& flags) noexcept {
+namespace {
+
+// The division with `divide(num, d, rem)` as its 128-by-64 integer step.
+template <typename Divide>
+Ext80 divide_with(Ext80 a, Ext80 b, unsigned& flags, Divide divide) {
   const bool sign = a.sign() != b.sign();
   if (b.is_zero()) {
     flags |= a.is_zero() ? kFlagInvalid : kFlagDivByZero;
@@ -157,10 +201,9 @@ Ext80 ext_div(Ext80 a, Ext80 b, unsigned& flags) noexcept {
   if (a.is_zero()) return sign ? kExtNegZero : kExtPosZero;
   const Unpacked ua = unpack(a);
   const Unpacked ub = unpack(b);
-  // First, 64 quotient bits with the leading one at bit 63: a.sig / b.sig lies
-  // in (1/2, 2), so the numerator is shifted by 63 when a.sig >= b.sig and by
-  // 64 otherwise. Then 64 more bits from the remainder, and the final
-  // remainder as the sticky bit.
+  // 64 quotient bits with the leading one at bit 63: a.sig / b.sig lies in
+  // (1/2, 2), so the numerator is shifted by 63 when a.sig >= b.sig and by 64
+  // otherwise.
   int exp = ua.exp - ub.exp;
   u128 num;
   if (ua.sig >= ub.sig) {
@@ -169,13 +212,34 @@ Ext80 ext_div(Ext80 a, Ext80 b, unsigned& flags) noexcept {
     num = u128{ua.sig} << 64;
     exp -= 1;
   }
-  const std::uint64_t q_hi = static_cast<std::uint64_t>(num / ub.sig);
-  const std::uint64_t r_hi = static_cast<std::uint64_t>(num % ub.sig);
-  const u128 num_lo = u128{r_hi} << 64;
-  const std::uint64_t q_lo = static_cast<std::uint64_t>(num_lo / ub.sig);
-  const bool sticky = (num_lo % ub.sig) != 0;
-  const u128 quotient = (u128{q_hi} << 64) | q_lo | (sticky ? 1 : 0);
+  std::uint64_t rem;
+  const std::uint64_t q = divide(num, ub.sig, rem);
+  // Below the 64 quotient bits only the position of the remainder against
+  // half the divisor matters, and whether it is zero: encode that as the
+  // low word (more than half: the half bit and a sticky bit; exactly half:
+  // the half bit; less: only the sticky bit).
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  std::uint64_t low = 0;
+  if (rem != 0) {
+    // 2 rem against the divisor, without overflowing: rem < divisor < 2^64.
+    const std::uint64_t rest = ub.sig - rem;  // rem > rest <=> 2 rem > divisor
+    low = rem > rest ? (kHalf | 1) : rem == rest ? kHalf : 1;
+  }
+  const u128 quotient = (u128{q} << 64) | low;
   return round_pack_ext(sign, exp, quotient, flags);
+}
+
+}  // namespace
+
+Ext80 ext_div(Ext80 a, Ext80 b, unsigned& flags) noexcept {
+  return divide_with(a, b, flags, divide_128_by_64);
+}
+
+Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept {
+  const std::uint64_t v = b.reciprocal;
+  return divide_with(a, b.value, flags, [v](u128 num, std::uint64_t d, std::uint64_t& rem) {
+    return divide_128_by_64_preinv(num, d, v, rem);
+  });
 }
 
 Ext80 ext_from_uint64(std::uint64_t v) noexcept {

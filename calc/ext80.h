@@ -61,6 +61,22 @@ Ext80 ext_sub(Ext80 a, Ext80 b, unsigned& flags) noexcept;
 Ext80 ext_mul(Ext80 a, Ext80 b, unsigned& flags) noexcept;
 Ext80 ext_div(Ext80 a, Ext80 b, unsigned& flags) noexcept;
 
+// A nonzero finite divisor prepared for repeated use: with its reciprocal a
+// division takes two multiplications in place of a hardware division
+// (division by an invariant integer), with the same exact result.
+struct ExtDivisor {
+  Ext80 value;
+  std::uint64_t reciprocal;  // floor((2^128 - 1) / d) - 2^64, d the normalised significand
+
+  static constexpr ExtDivisor of(Ext80 v) {
+    __extension__ using u128 = unsigned __int128;
+    std::uint64_t d = v.sig;
+    while ((d >> 63) == 0) d <<= 1;  // a subnormal's significand, normalised
+    return ExtDivisor{v, static_cast<std::uint64_t>(~u128{0} / d)};
+  }
+};
+Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept;
+
 // Exact conversions into the format.
 Ext80 ext_from_uint64(std::uint64_t v) noexcept;
 Ext80 ext_from_double(double d) noexcept;

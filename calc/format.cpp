@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ext80.h"
+#include "pow10.h"
 #include "pow10_table.h"
 #include "separator.h"
 
@@ -34,18 +35,11 @@ int decimal_exponent(std::uint64_t bits) {
 // First, eighteen digits: N = |v| x 10^(18 - E) rounded to an integer in
 // extended precision, scaled in the same two steps as operand texts are.
 std::uint64_t eighteen_digits(double magnitude, int& exponent) {
+  // |k| <= 341 for every double, so the scaling takes at most two steps.
   const int k = 18 - exponent;
-  const unsigned m = static_cast<unsigned>(k < 0 ? -k : k);
-  assert(m <= 341);
+  assert(k >= -341 && k <= 341);
   unsigned flags = 0;
-  Ext80 x = ext_from_double(magnitude);
-  if (k > 0) {
-    x = ext_mul(x, kPow10Small[m % 32], flags);
-    if (m / 32 != 0) x = ext_mul(x, kPow10Mid[m / 32], flags);
-  } else if (k < 0) {
-    x = ext_div(x, kPow10Small[m % 32], flags);
-    if (m / 32 != 0) x = ext_div(x, kPow10Mid[m / 32], flags);
-  }
+  const Ext80 x = scale_pow10(ext_from_double(magnitude), k, flags);
   std::uint64_t n = ext_round_to_uint64(x);
   if (n == kTenPow18) {  // |v| lay just below 10^E
     n = kTenPow17;

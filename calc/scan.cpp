@@ -35,6 +35,7 @@ ScannedOperand scan_operand(std::string_view text, char separator) noexcept {
     ++i;
     has_digit_or_separator = true;
   }
+  r.integer_end = i;
   if (i < n && text[i] == separator) {
     ++i;
     has_digit_or_separator = true;

@@ -31,6 +31,9 @@ struct ScannedOperand {
   // digits, as the byte range [mantissa_begin, mantissa_end) of the text.
   std::size_t mantissa_begin = 0;
   std::size_t mantissa_end = 0;
+  // End of the integer digits: the separator's position when there is one,
+  // otherwise mantissa_end.
+  std::size_t integer_end = 0;
   // Number of digits after the separator.
   std::size_t fraction_digits = 0;
   // The exponent's signed value; |exponent| <= 4999 when accepted.
