@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the calculator and starts it. Run as root on a fresh Debian 12 the
+# first time, so that the missing packages can be installed.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/install-deps.sh gui
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target p_rechner rechner_cli
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display to open the window on. The calculator is build/p_rechner/p_rechner;" >&2
+  echo "its arithmetic also runs without a window: build/cli/rechner_cli 12,5 '*' 4" >&2
+  exit 1
+fi
+exec build/p_rechner/p_rechner
