@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "digits.h"
 #include "errors.h"
 #include "float_unit.h"
 #include "pow10.h"
@@ -31,6 +32,11 @@ struct DigitAccumulator {
   void feed(const char* p, const char* end) {
     if (significant == 0) {
       while (p != end && *p == '0') ++p;  // leading zeros are exact and free
+    }
+    while (end - p >= 8 && significant <= kExactDigits - 8) {
+      small = small * 100'000'000 + digits::value8(digits::load8(p));
+      significant += 8;
+      p += 8;
     }
     for (; p != end && significant < kExactDigits; ++p) {
       small = small * 10 + static_cast<std::uint64_t>(*p - '0');

@@ -1,9 +1,11 @@
 #include "scan.h"
 
+#include "digits.h"
+
 namespace calc {
 namespace {
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using digits::is_digit;
 
 // The exponent's value; anything above this is refused.
 constexpr std::int32_t kMaxExponent = 4999;
@@ -30,17 +32,15 @@ ScannedOperand scan_operand(std::string_view text, char separator) noexcept {
 
   // Integer digits, then an optional separator with fraction digits.
   r.mantissa_begin = i;
-  bool has_digit_or_separator = false;
-  while (i < n && is_digit(text[i])) {
-    ++i;
-    has_digit_or_separator = true;
-  }
+  const char* const base = text.data();
+  i = static_cast<std::size_t>(digits::skip_digits(base + i, base + n) - base);
+  bool has_digit_or_separator = i != r.mantissa_begin;
   r.integer_end = i;
   if (i < n && text[i] == separator) {
     ++i;
     has_digit_or_separator = true;
     const std::size_t fraction_begin = i;
-    while (i < n && is_digit(text[i])) ++i;
+    i = static_cast<std::size_t>(digits::skip_digits(base + i, base + n) - base);
     r.fraction_digits = i - fraction_begin;
   }
   r.mantissa_end = i;
