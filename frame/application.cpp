@@ -1,0 +1,112 @@
+#include "application.h"
+
+#include <QLibraryInfo>
+#include <QSessionManager>
+
+#include <cassert>
+
+#include "app_title.h"
+#include "dialogs.h"
+#include "separator.h"
+#include "show_state.h"
+#include "termination_signal.h"
+#include "throw_site.h"
+
+namespace frame {
+namespace {
+
+// Runs before the toolkit starts. The form adapts its layout to the screen's
+// density by itself; Qt scaling whole windows on top would scale it twice.
+int& prepare_toolkit(int& argc) {
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  return argc;
+}
+
+QString default_title() {
+  QString title = title_from_path(program_file_path());
+  if (title.isEmpty()) title = title_from_path(QCoreApplication::arguments().value(0));
+  return title;
+}
+
+}  // namespace
+
+TApplication* TApplication::instance_ = nullptr;
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolkit(argc), argv) {
+  assert(instance_ == nullptr);
+  instance_ = this;
+
+  title_ = default_title();
+  setApplicationName(title_);
+  setDesktopFileName(title_);
+  // Closing the main window ends the program, closing a dialog never does.
+  setQuitOnLastWindowClosed(false);
+
+  // What Qt draws itself (the edit fields' context menu, the message boxes'
+  // buttons) speaks German like the rest of the program.
+  if (qt_translations_.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    installTranslator(&qt_translations_);
+  }
+
+  termination_ = new TerminationSignal(this);
+  connect(termination_, &TerminationSignal::received, this, &TApplication::end_session);
+
+  // The program keeps nothing between runs: it never refuses a log-off and
+  // asks not to be restarted with the next session.
+  connect(this, &QGuiApplication::saveStateRequest, this,
+          [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+}
+
+TApplication::~TApplication() {
+  // Forms go before the toolkit they are made of.
+  for (auto& form : forms_) form->hide();
+  forms_.clear();
+  instance_ = nullptr;
+}
+
+void TApplication::adopt(std::unique_ptr<QWidget> form) {
+  if (main_form_ == nullptr) {
+    main_form_ = form.get();
+    main_form_->setWindowIconText(title_);
+  }
+  forms_.push_back(std::move(form));
+}
+
+void TApplication::fail(const std::exception& failure) {
+  failed_ = true;
+  show_last_resort_box(failure, last_throw_site());
+}
+
+int TApplication::run() {
+  if (failed_) return 1;
+  if (main_form_ != nullptr) show_main_window(*main_form_, startup_show_state());
+  return exec();
+}
+
+void TApplication::terminate() {
+  QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void TApplication::end_session() { QCoreApplication::exit(0); }
+
+void TApplication::show_exception(const std::exception& failure) { show_error_box(title_, failure.what()); }
+
+void TApplication::show_message(std::string_view text) { show_message_form(title_, text); }
+
+bool TApplication::event(QEvent* event) {
+  // The nearest a Linux program gets to being told that the user's formats
+  // changed: Qt sends it where the platform announces one, and whenever the
+  // program's own idea of the locale changes.
+  if (event->type() == QEvent::LocaleChange) calc::reload_format_settings();
+  return QApplication::event(event);
+}
+
+void run_guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& failure) {
+    if (TApplication* app = TApplication::instance()) app->show_exception(failure);
+  }
+}
+
+}  // namespace frame

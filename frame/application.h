@@ -1,0 +1,94 @@
+// The application object: one per process, created at start-up before any
+// window. It knows the application title, owns the forms, runs the message
+// loop and shows what goes wrong.
+//
+// The title is the program file's name (see app_title.h). It is the caption
+// of the error box and of the message dialog, and it names the program to
+// the desktop: it is the application name, hence both parts of the windows'
+// WM_CLASS, the desktop file name, and the icon name (_NET_WM_ICON_NAME)
+// of the main window, which taskbars show for it. The main window's own
+// caption stays its form's.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <QTranslator>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace frame {
+
+class TerminationSignal;
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  static TApplication* instance() { return instance_; }
+
+  const QString& title() const { return title_; }
+
+  // Creates a form of class Form, hidden. The first form created becomes the
+  // main window. A failure while it is built shows the last-resort box; the
+  // application then creates nothing more and run() ends at once with 1.
+  template <class Form>
+  Form* create_form() {
+    if (failed_) return nullptr;
+    try {
+      auto form = std::make_unique<Form>();
+      Form* created = form.get();
+      adopt(std::move(form));
+      return created;
+    } catch (const std::exception& failure) {
+      fail(failure);
+      return nullptr;
+    }
+  }
+
+  QWidget* main_form() const { return main_form_; }
+
+  // Shows the main window in the state the program was started with and runs
+  // the message loop. Returns the exit code: 0 after a normal end, 1 when
+  // start-up failed.
+  int run();
+
+  // Asks the message loop to end. Posted: the caller returns normally first,
+  // and the loop ends when it takes the request.
+  void terminate();
+
+  // The error display: shows the failure's message in the error box.
+  void show_exception(const std::exception& failure);
+  // The message display: shows `text` in the message dialog.
+  void show_message(std::string_view text);
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void adopt(std::unique_ptr<QWidget> form);
+  void fail(const std::exception& failure);
+  // Ends the program at once, from inside any nested loop too.
+  void end_session();
+
+  static TApplication* instance_;
+  QString title_;
+  QTranslator qt_translations_;
+  TerminationSignal* termination_ = nullptr;
+  std::vector<std::unique_ptr<QWidget>> forms_;
+  QWidget* main_form_ = nullptr;
+  bool failed_ = false;
+};
+
+// Runs a command and shows any failure that leaves it in the error box. This
+// is where failures stop: none may unwind into the toolkit.
+void run_guarded(const std::function<void()>& command);
+
+}  // namespace frame

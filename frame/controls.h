@@ -1,0 +1,65 @@
+// The three kinds of control a form is built from, with the behaviour a
+// user of the calculator relies on beyond Qt's own defaults.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+namespace frame {
+
+// A one-line caption whose size always follows its text in its font; the left
+// edge stays put, so a longer caption grows to the right. An empty caption is
+// measured as one blank. Paints the window colour behind its text.
+class TLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TLabel(QWidget* parent);
+  void set_caption(const QString& caption);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void fit_to_caption();
+};
+
+// A one-line edit field without a length limit. Entering it by the keyboard
+// or from the program selects its whole text, so typing replaces it; entering
+// it by a mouse click selects nothing and puts the caret where the user
+// clicked.
+class TEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit TEdit(QWidget* parent);
+  // Gives the field the keyboard focus as a command does: text selected.
+  void enter();
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+};
+
+// A push button that is never a default or cancel button. Enter and Space
+// click it while it has the focus; Right and Down move the focus on in tab
+// order, Left and Up back.
+class TButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit TButton(QWidget* parent);
+  // Runs `handler` on every click. A failure it raises is shown in the error
+  // box and goes no further.
+  void set_on_click(std::function<void()> handler);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> on_click_;
+};
+
+}  // namespace frame

@@ -1,0 +1,115 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "errors.h"
+#include "throw_site.h"
+
+namespace frame {
+namespace {
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr std::string_view kLastResortCaption = "Anwendungsfehler";
+
+}  // namespace
+
+TMessageForm::TMessageForm(const QString& caption, const QString& text) : QDialog(nullptr) {
+  setWindowTitle(caption);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowModality(Qt::ApplicationModal);
+
+  QScreen* screen = QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->screen()
+                                                            : QGuiApplication::primaryScreen();
+  const QRect screen_rect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+
+  // Wrapped at words within half the screen's width, and no wider than needed.
+  text_ = new QLabel(this);
+  text_->setTextFormat(Qt::PlainText);
+  text_->setText(text);
+  text_->setWordWrap(true);
+  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  const QRect wrapped = QFontMetrics(text_->font())
+                            .boundingRect(QRect(0, 0, screen_rect.width() / 2, 1 << 20),
+                                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+  text_->setFixedSize(wrapped.width() + 1, wrapped.height());
+
+  ok_ = new QPushButton(from_utf8(calc::kMsgOk.text), this);
+  ok_->setObjectName(QStringLiteral("OK"));
+  ok_->setDefault(true);
+  ok_->setAutoDefault(true);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);  // Esc and the close box reject
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(text_);
+  layout->addSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
+  layout->addLayout(buttons);
+  adjustSize();
+
+  // Centred on the screen, never beyond its top left corner.
+  QRect place(QPoint(0, 0), size());
+  place.moveCenter(screen_rect.center());
+  place.moveTopLeft(QPoint(std::max(place.left(), screen_rect.left()), std::max(place.top(), screen_rect.top())));
+  move(place.topLeft());
+}
+
+void show_message_form(const QString& caption, std::string_view text) {
+  TMessageForm form(caption, from_utf8(text));
+  form.exec();
+}
+
+void show_error_box(const QString& caption, std::string_view message) {
+  QMessageBox box(QMessageBox::Critical, caption, from_utf8(calc::error_box_text(message)), QMessageBox::Ok);
+  // A failure quotes what the user typed; it must never be read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+QString failure_class_name(const std::exception& failure) {
+  if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return QString::fromLatin1(own->class_name());
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), &std::free);
+  return QString::fromLatin1(status == 0 && name ? name.get() : typeid(failure).name());
+}
+
+QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
+                            std::string_view message) {
+  return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4")
+      .arg(class_name, module,
+           QStringLiteral("%1").arg(static_cast<qulonglong>(offset), 8, 16, QLatin1Char('0')).toUpper(),
+           from_utf8(calc::last_resort_text(message)));
+}
+
+void show_last_resort_box(const std::exception& failure, const void* address) {
+  const CodeLocation where = locate_code(address);
+  const QString text = last_resort_message(failure_class_name(failure), where.module, where.offset, failure.what());
+  QMessageBox box(QMessageBox::Critical, from_utf8(kLastResortCaption), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace frame

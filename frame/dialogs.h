@@ -1,0 +1,57 @@
+// The boxes the frame shows: the error box for a failed command, the message
+// dialog for a command's message and the last-resort box for a failure
+// outside any command.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <string_view>
+
+class QLabel;
+class QPushButton;
+
+namespace frame {
+
+// A message with one "OK" button, no icon, the application title as its
+// caption, the text wrapped at half the screen's width; centred on the
+// screen of the active window. OK, Enter, Esc and the close box end it.
+class TMessageForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TMessageForm(const QString& caption, const QString& text);
+
+  QLabel* text_label() const { return text_; }
+  QPushButton* ok_button() const { return ok_; }
+
+ private:
+  QLabel* text_ = nullptr;
+  QPushButton* ok_ = nullptr;
+};
+
+// Shows `text` (UTF-8) in a TMessageForm, modally; returns when it is closed.
+void show_message_form(const QString& caption, std::string_view text);
+
+// The error box: `message` (UTF-8) with a full stop added when its last byte
+// sorts after one, the error icon and a single OK button, modal to the whole
+// program; returns when it is closed.
+void show_error_box(const QString& caption, std::string_view message);
+
+// The failure's class name: the calculator's own for its failures,
+// otherwise the C++ type's name.
+QString failure_class_name(const std::exception& failure);
+
+// The last-resort box's text:
+//   Exception EConvertError in Modul p_rechner bei 0001A2F0.
+//   'x' ist kein gültiger Gleitkommawert.
+QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
+                            std::string_view message);
+
+// The box for a failure that no command handler caught, caption
+// "Anwendungsfehler"; `address` is where it was raised.
+void show_last_resort_box(const std::exception& failure, const void* address);
+
+}  // namespace frame

@@ -1,0 +1,44 @@
+// What a form description holds: the stored properties of a window and of
+// each of its controls. Everything it leaves out takes the control's default.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace calc {
+class WindowOps;
+}
+
+namespace frame {
+
+struct FontDescription {
+  std::string_view family;
+  int height;  // negative: the characters' pixel height at the form's density
+  bool bold = false;
+  bool black = false;  // text in black rather than the window text colour
+};
+
+enum class ControlKind { kLabel, kEdit, kButton };
+
+using ClickHandler = void (*)(calc::WindowOps&);
+
+struct ControlDescription {
+  std::string_view name;
+  ControlKind kind;
+  int left, top, width, height;     // in the client area, at the form's density
+  std::string_view text;            // caption of a label or button; UTF-8
+  const FontDescription* font;      // nullptr: the window font
+  int tab_order;                    // -1: takes no focus
+  ClickHandler click;               // nullptr: none
+};
+
+struct FormDescription {
+  int left, top, width, height;  // outer frame on the screen
+  std::string_view caption;
+  FontDescription font;
+  int pixels_per_inch;  // density the layout was made for
+  int text_height;      // height of "0" in the window font at that density
+  std::span<const ControlDescription> controls;
+};
+
+}  // namespace frame

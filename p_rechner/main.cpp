@@ -1,0 +1,13 @@
+// Taschenrechner: the program entry.
+#include "application.h"
+#include "float_unit.h"
+#include "separator.h"
+#include "u_rechner.h"
+
+int main(int argc, char* argv[]) {
+  calc::fp_reset();
+  calc::reload_format_settings();
+  frame::TApplication application(argc, argv);
+  application.create_form<rechner::TForm1>();
+  return application.run();
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a command inside its own X session: a virtual X server on a free
+# display number, with openbox as its window manager. Both end with the
+# command, whose exit code this script returns.
+#   x_session.sh [-dpi N] command [args...]
+set -euo pipefail
+
+dpi=96
+if [ "${1:-}" = -dpi ]; then dpi=$2; shift 2; fi
+
+workdir=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+# The server picks a free display number itself and writes it to the pipe.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp \
+  >"$workdir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 20 -u "$displayfd" display_number || { cat "$workdir/xvfb.log" >&2; exit 2; }
+exec {displayfd}>&-
+export DISPLAY=":$display_number"
+
+# Qt reads the logical density from the X resources, as desktops set it.
+echo "Xft.dpi: $dpi" | xrdb -merge
+
+openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+wm_pid=$!
+# The window manager is up once it owns the screen's manager selection.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+unset XDG_SESSION_TYPE WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+"$@"

@@ -1,0 +1,66 @@
+#include "u_rechner.h"
+
+#include <cassert>
+
+#include "application.h"
+#include "u_rechner_form.h"
+
+namespace rechner {
+
+TForm1::TForm1() : TForm1(frame::screen_pixels_per_inch()) {}
+
+TForm1::TForm1(int pixels_per_inch)
+    : TForm(kForm1, pixels_per_inch),
+      LTitel(control<frame::TLabel>("LTitel")),
+      EZ1(control<frame::TEdit>("EZ1")),
+      LOpz(control<frame::TLabel>("LOpz")),
+      EZ2(control<frame::TEdit>("EZ2")),
+      LGleich(control<frame::TLabel>("LGleich")),
+      EErg(control<frame::TEdit>("EErg")),
+      BPlus(control<frame::TButton>("BPlus")),
+      BMinus(control<frame::TButton>("BMinus")),
+      BMal(control<frame::TButton>("BMal")),
+      BDurch(control<frame::TButton>("BDurch")),
+      BLoeschen(control<frame::TButton>("BLoeschen")),
+      BEnde(control<frame::TButton>("BEnde")) {
+  bind_clicks(*this);
+}
+
+frame::TEdit* TForm1::edit(calc::Field field) const {
+  switch (field) {
+    case calc::Field::EZ1:
+      return EZ1;
+    case calc::Field::EZ2:
+      return EZ2;
+    case calc::Field::EErg:
+      return EErg;
+    case calc::Field::LOpz:
+      break;
+  }
+  assert(false && "LOpz is no edit field");
+  return nullptr;
+}
+
+std::string TForm1::read_text(calc::Field field) {
+  return edit(field)->text().toUtf8().toStdString();
+}
+
+void TForm1::write_text(calc::Field field, std::string_view text) {
+  const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (field == calc::Field::LOpz) {
+    if (LOpz->text() != value) LOpz->set_caption(value);
+    return;
+  }
+  frame::TEdit* target = edit(field);
+  if (target->text() != value) target->setText(value);
+}
+
+void TForm1::empty_edit(calc::Field field) { edit(field)->clear(); }
+
+void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
+
+void TForm1::show_message(std::string_view text) { frame::TApplication::instance()->show_message(text); }
+
+void TForm1::close_main_window() { close(); }
+
+}  // namespace rechner

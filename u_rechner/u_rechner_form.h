@@ -1,0 +1,49 @@
+// The form description of the calculator window: its stored properties and
+// those of its twelve controls, in the order they are created. Positions are
+// in pixels at 96 pixels per inch, relative to the client area's top left
+// corner; the window's own are those of its outer frame on the screen.
+#pragma once
+
+#include "commands.h"
+#include "form_description.h"
+
+namespace rechner {
+
+// The nearest to the classic 8-point system sans serif that every Debian
+// desktop has (fonts-dejavu-core): 11 pixels high, 13 pixels to the line.
+inline constexpr std::string_view kFontFamily = "DejaVu Sans";
+
+inline constexpr frame::FontDescription kTitleFont{kFontFamily, -16, /*bold=*/true, /*black=*/true};
+
+using frame::ControlKind;
+// clang-format off
+inline constexpr frame::ControlDescription kControls[] = {
+  // name        kind                   left top width height  text                  font         tab  click
+  {"LTitel",    ControlKind::kLabel,   144,  32, 130, 20, "Taschenrechner",      &kTitleFont, -1, nullptr},
+  {"LOpz",      ControlKind::kLabel,   128,  80,   3, 13, "",                    nullptr,     -1, nullptr},
+  {"LGleich",   ControlKind::kLabel,   280,  80,  12, 13, " = ",                 nullptr,     -1, nullptr},
+  {"EZ1",       ControlKind::kEdit,     24,  80,  89, 21, "",                    nullptr,      0, nullptr},
+  {"EZ2",       ControlKind::kEdit,    168,  80,  89, 21, "",                    nullptr,      1, nullptr},
+  {"EErg",      ControlKind::kEdit,    312,  80,  89, 21, "",                    nullptr,      2, nullptr},
+  {"BPlus",     ControlKind::kButton,   48, 128,  75, 25, "+",                   nullptr,      3, calc::BPlusClick},
+  {"BMinus",    ControlKind::kButton,  128, 128,  75, 25, "-",                   nullptr,      4, calc::BMinusClick},
+  {"BMal",      ControlKind::kButton,  208, 128,  75, 25, "*",                   nullptr,      5, calc::BMalClick},
+  {"BDurch",    ControlKind::kButton,  288, 128,  75, 25, "/",                   nullptr,      6, calc::BDurchClick},
+  {"BLoeschen", ControlKind::kButton,   64, 216, 139, 25, "Alles l\u00f6schen",  nullptr,      7, calc::BLoeschenClick},
+  {"BEnde",     ControlKind::kButton,  208, 216, 137, 25, "Rechnungen beenden",  nullptr,      8, calc::BEndeClick},
+};
+// clang-format on
+
+inline constexpr frame::FormDescription kForm1{
+    .left = 467,
+    .top = 133,
+    .width = 435,
+    .height = 300,
+    .caption = "Taschenrechner",
+    .font = {kFontFamily, -11},
+    .pixels_per_inch = 96,
+    .text_height = 13,
+    .controls = kControls,
+};
+
+}  // namespace rechner
