@@ -1,0 +1,240 @@
+// The operand conversion: the value rules on whole texts, the range limits,
+// and a comparison with an exact oracle on random texts.
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convert.h"
+#include "errors.h"
+#include "exact_oracle.h"
+#include "float_unit.h"
+#include "separator.h"
+#include "test_support.h"
+
+namespace {
+
+using calc::ConvertStatus;
+using calc::convert_operand;
+using calc::Ext80;
+using calc_test::ext_normal;
+using calc_test::ext_pow2;
+using calc_test::oracle_convert;
+using calc_test::oracle_ext_from_double;
+
+struct ValueRow {
+  const char* name;
+  std::string text;
+  char separator;
+  Ext80 expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const ValueRow& r) {
+  return os << '"' << (r.text.size() > 60 ? r.text.substr(0, 60) + "..." : r.text) << '"';
+}
+
+Ext80 exact(double d) { return oracle_ext_from_double(d); }
+
+// 2^65 + 4k, for the ties at the first digit past nineteen.
+Ext80 two_pow65_plus(std::uint64_t four_k) { return ext_normal(false, 65, Ext80::kIntegerBit | (four_k / 4)); }
+
+const ValueRow kValues[] = {
+    {"integer", "3", ',', exact(3)},
+    {"comma_fraction", "12,5", ',', exact(12.5)},
+    {"full_stop_fraction", "12.5", '.', exact(12.5)},
+    {"blanks_around", "  12,5   ", ',', exact(12.5)},
+    {"negative", "-0,000123", ',', calc_test::nearest_ext_of_decimal("123", -6, true)},
+    // 0.1 is the extended value nearest to it: 0xCCCC...CCCD x 2^-67.
+    {"one_tenth", "0,1", ',', ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull)},
+    {"one_tenth_full_stop", "0.1", '.', ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull)},
+    {"avogadro", "6,02214076E23", ',', calc_test::nearest_ext_of_decimal("602214076", 15, false)},
+    // The separator alone, and with sign or exponent, is zero.
+    {"lone_separator", ",", ',', calc::kExtPosZero},
+    {"lone_separator_exponent", ",E5", ',', calc::kExtPosZero},
+    {"minus_lone_separator", "-,", ',', calc::kExtNegZero},
+    {"minus_zero", "-0", ',', calc::kExtNegZero},
+    {"minus_zero_fraction", "-0,000", ',', calc::kExtNegZero},
+    {"five_separator", "5,", ',', exact(5)},
+    {"separator_five", ",5", ',', exact(0.5)},
+    {"exponent_letter_only", "5E", ',', exact(5)},
+    {"exponent_letter_plus", "5E+", ',', exact(5)},
+    {"exponent_small_minus", "5e-", ',', exact(5)},
+    {"exponent_leading_zeros", "1E" + std::string(40, '0') + "3", ',', exact(1000)},
+    {"leading_zeros_are_not_significant", std::string(10000, '0') + "1", ',', exact(1)},
+    // Range limits of the exponent and of the extended format.
+    {"zero_exponent_4999", "0E4999", ',', calc::kExtPosZero},
+    {"one_exponent_minus_4999", "1E-4999", ',', calc::kExtPosZero},
+    {"minus_one_exponent_minus_4999", "-1E-4999", ',', calc::kExtNegZero},
+    {"one_exponent_4932", "1E4932", ',', oracle_convert("1", 4932, false).value},
+    {"six_thousand_fraction_digits", "0," + std::string(5999, '0') + "1", ',', calc::kExtPosZero},
+    {"six_thousand_fraction_digits_negative", "-0," + std::string(5999, '0') + "1", ',', calc::kExtNegZero},
+    // 25 significant digits: every digit takes part, the value is rounded.
+    {"twenty_five_digits", "1234567890123456789012345", ',',
+     oracle_convert("1234567890123456789012345", 0, false).value},
+    {"twenty_five_digits_fraction", "1234567890,123456789012345", ',',
+     oracle_convert("1234567890123456789012345", -15, false).value},
+    // Integers near 2^65, where the spacing of extended values is 4: the
+    // first nineteen digits are exact, the twentieth rounds once.
+    // 3689348814741910323 x 10 = 2^65 - 2 is exact; adding the last digit ties or not.
+    {"below_tie_20th_digit", "36893488147419103233", ',', two_pow65_plus(0)},
+    {"at_tie_20th_digit_to_even_below", "36893488147419103234", ',', two_pow65_plus(0)},
+    {"above_tie_20th_digit", "36893488147419103235", ',', two_pow65_plus(4)},
+    {"at_tie_20th_digit_to_even_above", "36893488147419103238", ',', two_pow65_plus(8)},
+    {"exact_2_pow_65", "36893488147419103232", ',', ext_pow2(65)},
+};
+
+class ConvertValue : public testing::TestWithParam<ValueRow> {};
+
+TEST_P(ConvertValue, YieldsTheValue) {
+  const ValueRow& row = GetParam();
+  const calc::Converted c = convert_operand(row.text, row.separator);
+  ASSERT_EQ(c.status, ConvertStatus::kOk);
+  EXPECT_EQ(c.value, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConvertValue, testing::ValuesIn(kValues),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailRow {
+  const char* name;
+  std::string text;
+  char separator;
+  ConvertStatus status;
+};
+
+std::ostream& operator<<(std::ostream& os, const FailRow& r) {
+  return os << '"' << (r.text.size() > 60 ? r.text.substr(0, 60) + "..." : r.text) << '"';
+}
+
+const FailRow kFailures[] = {
+    {"empty", "", ',', ConvertStatus::kBadForm},
+    {"one_blank", " ", ',', ConvertStatus::kBadForm},
+    {"sign_alone", "+", ',', ConvertStatus::kBadForm},
+    {"full_stop_under_comma", "1.5", ',', ConvertStatus::kBadForm},
+    {"comma_under_full_stop", "1,5", '.', ConvertStatus::kBadForm},
+    {"exponent_alone", "E5", ',', ConvertStatus::kBadForm},
+    {"inf", "INF", ',', ConvertStatus::kBadForm},
+    {"nan", "NAN", ',', ConvertStatus::kBadForm},
+    {"hex", "0x10", ',', ConvertStatus::kBadForm},
+    {"tab", "\t1", ',', ConvertStatus::kBadForm},
+    {"zero_exponent_5000", "0E5000", ',', ConvertStatus::kBadForm},
+    {"one_exponent_minus_5000", "1E-5000", ',', ConvertStatus::kBadForm},
+    // Beyond the largest extended value, about 1.19E4932.
+    {"one_exponent_4933", "1E4933", ',', ConvertStatus::kOutOfRange},
+    {"one_point_two_exponent_4932", "1,2E4932", ',', ConvertStatus::kOutOfRange},
+    {"minus_one_exponent_4933", "-1E4933", ',', ConvertStatus::kOutOfRange},
+    // 4934 significant digits overflow while the integer is gathered,
+    // before the separator's place is applied.
+    {"digits_4934", "1" + std::string(4933, '0'), ',', ConvertStatus::kOutOfRange},
+    {"digits_4934_separator_after_first", "1," + std::string(4933, '0'), ',', ConvertStatus::kOutOfRange},
+    {"digits_4934_after_leading_zeros", "0,000" + std::string("1") + std::string(4933, '0'), ',',
+     ConvertStatus::kOutOfRange},
+    {"digits_4934_with_small_exponent", "1" + std::string(4933, '0') + "E-4999", ',', ConvertStatus::kOutOfRange},
+};
+
+class ConvertFailure : public testing::TestWithParam<FailRow> {};
+
+TEST_P(ConvertFailure, Fails) {
+  const FailRow& row = GetParam();
+  EXPECT_EQ(convert_operand(row.text, row.separator).status, row.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConvertFailure, testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Convert, FourThousandNineHundredThirtyThreeDigitsStillFit) {
+  // 10^4932 - the largest 4933-digit integer of this shape - lies below the maximum.
+  const std::string text = "1," + std::string(4932, '0');
+  const calc::Converted c = convert_operand(text, ',');
+  ASSERT_EQ(c.status, ConvertStatus::kOk);
+  EXPECT_EQ(c.value, oracle_convert("1" + std::string(4932, '0'), -4932, false).value);
+}
+
+// Up to nineteen significant digits with a decimal exponent between -27 and
+// 27, the rules give the extended value nearest to the exact decimal value.
+TEST(Convert, ShortTextsAreCorrectlyRounded) {
+  const std::uint64_t seed = 20261216;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int i = 0; i < 3000; ++i) {
+    const int len = 1 + static_cast<int>(rng() % 19);
+    std::string digits;
+    digits.push_back(static_cast<char>('1' + rng() % 9));
+    for (int k = 1; k < len; ++k) digits.push_back(static_cast<char>('0' + rng() % 10));
+    const int frac = static_cast<int>(rng() % (len + 1));
+    const int n = static_cast<int>(rng() % 55) - 27;
+    const int exponent = n + frac;
+    std::string text = digits.substr(0, len - frac) + "," + digits.substr(len - frac);
+    text += "E" + std::to_string(exponent);
+    const calc::Converted c = convert_operand(text, ',');
+    ASSERT_EQ(c.status, ConvertStatus::kOk) << text;
+    ASSERT_EQ(c.value, calc_test::nearest_ext_of_decimal(digits, n, false)) << text;
+  }
+}
+
+// Random texts over the whole range against the value rules computed exactly.
+TEST(Convert, AgreesWithExactValueRules) {
+  const std::uint64_t seed = 0x5EED0001;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+#if defined(RECHNER_LONG_CHECKS)
+  const int kCases = 2000000;
+#else
+  const int kCases = 40000;
+#endif
+  for (int i = 0; i < kCases; ++i) {
+    const int len = 1 + static_cast<int>(rng() % (i % 10 == 0 ? 60 : 25));
+    std::string digits;
+    for (int k = 0; k < len; ++k) digits.push_back(static_cast<char>('0' + rng() % 10));
+    const int frac = static_cast<int>(rng() % (len + 1));
+    int exponent;
+    switch (rng() % 4) {
+      case 0: exponent = static_cast<int>(rng() % 9999) - 4999; break;       // anywhere
+      case 1: exponent = 4900 + static_cast<int>(rng() % 100); break;        // near the top
+      case 2: exponent = -4999 + static_cast<int>(rng() % 100); break;       // near the bottom
+      default: exponent = static_cast<int>(rng() % 700) - 350; break;        // the double range
+    }
+    const bool negative = (rng() & 1) != 0;
+    std::string text = negative ? "-" : "";
+    text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
+    text += "E" + std::to_string(exponent);
+    const calc_test::OracleConverted expected = oracle_convert(digits, exponent - frac, negative);
+    const calc::Converted c = convert_operand(text, ',');
+    if (expected.out_of_range) {
+      ASSERT_EQ(c.status, ConvertStatus::kOutOfRange) << text;
+    } else {
+      ASSERT_EQ(c.status, ConvertStatus::kOk) << text;
+      ASSERT_EQ(c.value, expected.value) << text;
+    }
+  }
+}
+
+class StrToFloatTest : public testing::Test {
+ protected:
+  void SetUp() override { saved_ = calc::decimal_separator(); }
+  void TearDown() override { calc::set_decimal_separator(saved_); }
+  char saved_ = '.';
+};
+
+TEST_F(StrToFloatTest, UsesTheSeparatorInForceAtEachCall) {
+  calc::set_decimal_separator(',');
+  EXPECT_EQ(calc::StrToFloat("12,5"), exact(12.5));
+  EXPECT_THROW(calc::StrToFloat("12.5"), calc::EConvertError);
+  calc::set_decimal_separator('.');
+  EXPECT_EQ(calc::StrToFloat("12.5"), exact(12.5));
+  EXPECT_THROW(calc::StrToFloat("12,5"), calc::EConvertError);
+}
+
+TEST_F(StrToFloatTest, OverflowInsideIsAConversionFailureAndLeavesNoFlags) {
+  calc::set_decimal_separator(',');
+  calc::fp_reset();
+  EXPECT_THROW(calc::StrToFloat("1E4933"), calc::EConvertError);
+  EXPECT_EQ(calc::fp_state().control_word, 0x1332);
+  EXPECT_EQ(calc::fp_state().status, 0u);
+  // An inexact conversion leaves no flag behind either.
+  EXPECT_EQ(calc::StrToFloat("0,1"), ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull));
+  EXPECT_EQ(calc::fp_state().status, 0u);
+}
+
+}  // namespace

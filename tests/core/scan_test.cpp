@@ -1,0 +1,147 @@
+// The scanner alone: which texts have the accepted form, what it finds in
+// them, and where a rejected text stops.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "scan.h"
+
+namespace {
+
+using calc::scan_operand;
+
+struct AcceptedRow {
+  const char* name;
+  std::string text;
+  char separator;
+  bool negative;
+  std::string_view mantissa;  // elements 3 and 4 as they stand in the text
+  std::size_t fraction_digits;
+  int exponent;
+};
+
+std::ostream& operator<<(std::ostream& os, const AcceptedRow& r) { return os << '"' << r.text << '"'; }
+
+const AcceptedRow kAccepted[] = {
+    {"integer", "3", ',', false, "3", 0, 0},
+    {"signed_fraction_exponent_blanks", "  -12,5e3 ", ',', true, "12,5", 1, 3},
+    {"plus_sign", "+7", ',', false, "7", 0, 0},
+    {"blanks_around", "  5  ", ',', false, "5", 0, 0},
+    {"full_stop_separator", "1.5", '.', false, "1.5", 1, 0},
+    {"fraction_digits_counted", "0,000123", ',', false, "0,000123", 6, 0},
+    // The separator alone is a number: the value zero.
+    {"lone_separator", ",", ',', false, ",", 0, 0},
+    {"signed_lone_separator", "-,", ',', true, ",", 0, 0},
+    {"lone_separator_with_blanks", "  , ", ',', false, ",", 0, 0},
+    {"lone_separator_with_exponent", ",E5", ',', false, ",", 0, 5},
+    {"no_digit_after_separator", "5,", ',', false, "5,", 0, 0},
+    {"no_digit_before_separator", ",5", ',', false, ",5", 1, 0},
+    // An exponent letter without digits stands for the exponent zero.
+    {"exponent_letter_only", "5E", ',', false, "5", 0, 0},
+    {"exponent_letter_and_plus", "5E+", ',', false, "5", 0, 0},
+    {"exponent_small_letter_and_minus", "5e-", ',', false, "5", 0, 0},
+    {"exponent_negative", "1,5E-3", ',', false, "1,5", 1, -3},
+    {"exponent_leading_zeros_do_not_count", "1E" + std::string(60, '0') + "3", ',', false, "1", 0, 3},
+    {"exponent_4999", "0E4999", ',', false, "0", 0, 4999},
+    {"exponent_minus_4999", "1E-4999", ',', false, "1", 0, -4999},
+    {"trailing_blanks_after_exponent", "2e+12   ", ',', false, "2", 0, 12},
+};
+
+class ScanAccepted : public testing::TestWithParam<AcceptedRow> {};
+
+TEST_P(ScanAccepted, FindsTheElements) {
+  const AcceptedRow& row = GetParam();
+  const calc::ScannedOperand s = scan_operand(row.text, row.separator);
+  ASSERT_TRUE(s.accepted);
+  EXPECT_EQ(s.stop, row.text.size());
+  EXPECT_EQ(s.negative, row.negative);
+  ASSERT_LE(s.mantissa_begin, s.mantissa_end);
+  ASSERT_LE(s.mantissa_end, row.text.size());
+  EXPECT_EQ(std::string_view(row.text).substr(s.mantissa_begin, s.mantissa_end - s.mantissa_begin), row.mantissa);
+  EXPECT_EQ(s.fraction_digits, row.fraction_digits);
+  EXPECT_EQ(s.exponent, row.exponent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScanAccepted, testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RejectedRow {
+  const char* name;
+  std::string text;
+  char separator;
+  std::optional<std::size_t> stop;  // none where the place is not fixed
+};
+
+std::ostream& operator<<(std::ostream& os, const RejectedRow& r) { return os << '"' << r.text << '"'; }
+
+const RejectedRow kRejected[] = {
+    // Texts that end before the form has a digit or the separator.
+    {"empty", "", ',', 0},
+    {"one_blank", " ", ',', 1},
+    {"blanks_only", "   ", ',', 3},
+    {"sign_alone", "-", ',', 1},
+    {"two_signs", "+-5", ',', 1},
+    // The form stops at the first byte that cannot stand there.
+    {"dollar_after_number", "12,5$xyz", ',', 4},
+    {"full_stop_under_comma", "1.5", ',', 1},
+    {"grouped_thousands", "1.000", ',', 1},
+    {"comma_under_full_stop", "1,5", '.', 1},
+    {"second_separator", "1,2,3", ',', 3},
+    {"exponent_without_mantissa", "E5", ',', 0},
+    {"second_exponent", "1E5E5", ',', 3},
+    {"two_exponent_signs", "1E+-5", ',', 3},
+    {"separator_in_exponent", "1E5,5", ',', 3},
+    {"digit_after_trailing_blank", "1e5 5", ',', 4},
+    // Only 0x20 counts as a blank.
+    {"tab_before", "\t5", ',', 0},
+    {"tab_after", "5\t", ',', 1},
+    {"no_break_space_before", "\xA0"
+                              "5",
+     ',', 0},
+    {"blank_after_sign", "- 5", ',', 1},
+    {"blank_before_exponent", "5 E3", ',', 2},
+    {"blank_after_exponent_letter", "5E 3", ',', 3},
+    {"words_inf", "INF", ',', 0},
+    {"words_nan", "NAN", ',', 0},
+    {"hex_prefix", "0x1A", ',', 1},
+    {"pascal_hex", "$1A", ',', 0},
+    // Exponents from 5000 up fail; where the scanner marks that is its own choice.
+    {"exponent_5000", "0E5000", ',', std::nullopt},
+    {"exponent_minus_5000", "1E-5000", ',', std::nullopt},
+    {"exponent_beyond_any_integer", "1E99999999999999999999", ',', std::nullopt},
+};
+
+class ScanRejected : public testing::TestWithParam<RejectedRow> {};
+
+TEST_P(ScanRejected, StopsWhereTheFormBreaks) {
+  const RejectedRow& row = GetParam();
+  const calc::ScannedOperand s = scan_operand(row.text, row.separator);
+  EXPECT_FALSE(s.accepted);
+  if (row.stop) {
+    EXPECT_EQ(s.stop, *row.stop);
+  }
+  EXPECT_LE(s.stop, row.text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScanRejected, testing::ValuesIn(kRejected),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Scan, LongDigitRunsAreFormNotValue) {
+  // Digits are unlimited in the form; the range is the converter's business.
+  const std::string text = "0," + std::string(6000, '0') + "1";
+  const calc::ScannedOperand s = scan_operand(text, ',');
+  ASSERT_TRUE(s.accepted);
+  EXPECT_EQ(s.fraction_digits, 6001u);
+  EXPECT_EQ(s.mantissa_end - s.mantissa_begin, text.size());
+}
+
+TEST(Scan, SeparatorIsWhateverTheSettingHolds) {
+  // Any byte can be the separator; it is then no longer something else.
+  EXPECT_TRUE(scan_operand("1'5", '\'').accepted);
+  EXPECT_FALSE(scan_operand("1,5", '\'').accepted);
+  EXPECT_FALSE(scan_operand("1.5", '\'').accepted);
+}
+
+}  // namespace

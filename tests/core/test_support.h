@@ -1,0 +1,44 @@
+// Helpers shared by the core's tests: hex printing of the extended type,
+// building extended values from their parts, and a recording window.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "ext80.h"
+#include "exact_oracle.h"
+
+namespace calc {
+// GoogleTest prints an Ext80 through this: sign and exponent word, then the
+// significand, both in hex, as the x87 stores them.
+inline void PrintTo(const Ext80& x, std::ostream* os) { *os << calc_test::hex_of(x); }
+}  // namespace calc
+
+namespace calc_test {
+
+// The extended value sig x 2^(unbiased - 63), for a normal significand.
+inline calc::Ext80 ext_normal(bool negative, int unbiased, std::uint64_t sig) {
+  return calc::Ext80{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (unbiased + calc::Ext80::kBias)), sig};
+}
+
+// 2^k as an extended value; k >= -16382.
+inline calc::Ext80 ext_pow2(int k, bool negative = false) {
+  return ext_normal(negative, k, calc::Ext80::kIntegerBit);
+}
+
+// The raw 64 bits of a double, for exact comparisons that see the sign of zero.
+inline std::uint64_t bits_of(double d) {
+  std::uint64_t b;
+  static_assert(sizeof b == sizeof d);
+  __builtin_memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+inline double double_of_bits(std::uint64_t b) {
+  double d;
+  __builtin_memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+}  // namespace calc_test
