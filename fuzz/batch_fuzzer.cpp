@@ -1,0 +1,90 @@
+// Fuzzes the command-line companion's line protocol.
+//
+// Every input is taken as one input line and answered under both decimal
+// separators. What must hold for each answer:
+// - it is one line: no raw newline in it;
+// - it is "ok", "error", "refused" or "invalid", a tab, and the rest;
+// - ok: the result text, 1 to 22 characters of digits, the separator, "-"
+//   and "E";
+// - error: a class the commands can raise (EConvertError with the operand
+//   quoted in its message, or EOverflow with its message) and the message;
+// - refused: the division message;
+// - invalid: a reason, one field.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "batch.h"
+#include "float_unit.h"
+#include "separator.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, std::string_view line, const std::string& answer) {
+  std::fprintf(stderr, "batch_fuzzer: %s\nanswer: ", what);
+  for (const char c : answer) std::fprintf(stderr, "%02x ", static_cast<unsigned char>(c));
+  std::fprintf(stderr, "\ninput (%zu bytes):", line.size());
+  for (const char c : line) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+void check(std::string_view line, char sep) {
+  calc::set_decimal_separator(sep);
+  const std::string answer = calc::answer_batch_line(line);
+  if (answer.find('\n') != std::string::npos) fail("the answer spans more than one line", line, answer);
+  const std::string_view a = answer;
+
+  if (starts_with(a, "ok\t")) {
+    const std::string_view result = a.substr(3);
+    if (result.empty() || result.size() > 22) fail("the result text is empty or longer than 22", line, answer);
+    for (const char c : result) {
+      if (!(c >= '0' && c <= '9') && c != sep && c != '-' && c != 'E') {
+        fail("the result text holds a foreign character", line, answer);
+      }
+    }
+    return;
+  }
+  if (starts_with(a, "error\t")) {
+    const std::string_view rest = a.substr(6);
+    if (starts_with(rest, "EOverflow\t")) {
+      if (rest.substr(10) != "Gleitkomma\xC3\xBC" "berlauf") fail("EOverflow with a wrong message", line, answer);
+      return;
+    }
+    if (starts_with(rest, "EConvertError\t")) {
+      const std::string_view message = rest.substr(14);
+      if (!starts_with(message, "'") || !ends_with(message, "' ist kein g\xC3\xBCltiger Gleitkommawert") ||
+          message.find('\t') != std::string_view::npos) {
+        fail("EConvertError with a wrong message", line, answer);
+      }
+      return;
+    }
+    fail("a failure class no command can raise", line, answer);
+  }
+  if (starts_with(a, "refused\t")) {
+    if (a.substr(8) != "Unerlaubte Division durch Null!") fail("refused with a wrong message", line, answer);
+    return;
+  }
+  if (starts_with(a, "invalid\t")) {
+    if (a.size() == 8 || a.find('\t', 8) != std::string_view::npos) fail("invalid without one reason", line, answer);
+    return;
+  }
+  fail("the answer starts with none of ok, error, refused, invalid and a tab", line, answer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  calc::fp_reset();
+  check(line, ',');
+  check(line, '.');
+  return 0;
+}

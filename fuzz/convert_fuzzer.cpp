@@ -1,0 +1,189 @@
+// Fuzzes the operand conversion and the result text behind it.
+//
+// Every input is read as an operand text under both decimal separators, the
+// comma and the full stop. What must hold for each:
+// - the conversion accepts exactly the texts of the operand form (checked
+//   against a reading of the form written here, apart from the scanner);
+// - a text that fails raises EConvertError whose message is the text quoted,
+//   byte for byte; a text that converts gives a finite value, whose sign is
+//   the text's sign, and nothing is raised;
+// - very long digit strings leave the extended range, short ones never do;
+// - the conversion leaves no floating-point condition behind and the control
+//   word as it was;
+// - the double store overflows exactly at 2^1024 - 2^970 and above;
+// - the stored double's text is 1 to 22 characters of the result alphabet
+//   with the double's sign and, read back and stored again, gives the same
+//   text (only the largest doubles, whose text rounds up to
+//   1,79769313486232E308, overflow when read back).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "convert.h"
+#include "errors.h"
+#include "ext80.h"
+#include "float_unit.h"
+#include "format.h"
+#include "separator.h"
+
+namespace {
+
+// Reports the broken property with the input in hex, then aborts so that
+// libFuzzer saves the input.
+[[noreturn]] void fail(const char* what, std::string_view text, char sep) {
+  std::fprintf(stderr, "convert_fuzzer: %s (separator '%c')\ninput (%zu bytes):", what, sep, text.size());
+  for (const char c : text) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+// The operand form, read character by character, with what decides the
+// range: the count of significant digits (from the first nonzero digit of
+// the integer and fraction digits on) and the decimal exponent n (the
+// exponent minus the number of fraction digits).
+struct Form {
+  bool accepted = false;
+  bool negative = false;
+  long significant_digits = 0;
+  long n = 0;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+Form read_form(std::string_view t, char sep) {
+  Form form;
+  std::size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) form.negative = t[i++] == '-';
+  bool has_mantissa = false;
+  bool nonzero_seen = false;
+  long fraction_digits = 0;
+  const auto mantissa_digits = [&](bool in_fraction) {
+    while (i < t.size() && is_digit(t[i])) {
+      has_mantissa = true;
+      nonzero_seen = nonzero_seen || t[i] != '0';
+      if (nonzero_seen) ++form.significant_digits;
+      if (in_fraction) ++fraction_digits;
+      ++i;
+    }
+  };
+  mantissa_digits(false);
+  if (i < t.size() && t[i] == sep) {
+    has_mantissa = true;
+    ++i;
+    mantissa_digits(true);
+  }
+  if (!has_mantissa) return form;
+  long exponent = 0;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) exponent_negative = t[i++] == '-';
+    for (; i < t.size() && is_digit(t[i]); ++i) {
+      exponent = exponent * 10 + (t[i] - '0');
+      if (exponent > 4999) return form;  // and no leading zero can undo it
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i != t.size()) return form;
+  form.accepted = true;
+  form.n = exponent - fraction_digits;
+  return form;
+}
+
+// 2^1024 - 2^970 = (2^54 - 1) x 2^970, as an extended value: the significand
+// (2^54 - 1) x 2^10 with its top bit at 2^63, the exponent 1023.
+constexpr calc::Ext80 kOverflowBound{static_cast<std::uint16_t>(calc::Ext80::kBias + 1023),
+                                     ((std::uint64_t{1} << 54) - 1) << 10};
+
+bool result_alphabet(std::string_view s, char sep) {
+  for (const char c : s) {
+    if (!is_digit(c) && c != sep && c != '-' && c != 'E') return false;
+  }
+  return true;
+}
+
+void check(std::string_view text, char sep) {
+  calc::set_decimal_separator(sep);
+  const Form form = read_form(text, sep);
+  const calc::Converted converted = calc::convert_operand(text, sep);
+
+  if (form.accepted != (converted.status != calc::ConvertStatus::kBadForm)) {
+    fail(form.accepted ? "a text of the operand form was rejected" : "a text outside the operand form was accepted",
+         text, sep);
+  }
+  if (form.accepted && form.significant_digits >= 4934 && converted.status != calc::ConvertStatus::kOutOfRange) {
+    fail("4934 or more significant digits did not leave the extended range", text, sep);
+  }
+  // Below 10^4931 the value and every intermediate of the conversion lie
+  // far inside the extended range (up to about 1.19 x 10^4932).
+  const long magnitude_digits = form.significant_digits + (form.n > 0 ? form.n : 0);
+  if (form.accepted && form.significant_digits <= 4931 && magnitude_digits <= 4931 &&
+      converted.status != calc::ConvertStatus::kOk) {
+    fail("a value well inside the extended range failed", text, sep);
+  }
+
+  // The conversion as a command uses it, with some condition already noted.
+  calc::fp_reset();
+  calc::fp_note(calc::kFlagInexact | calc::kFlagUnderflow);
+  bool raised = false;
+  calc::Ext80 value{};
+  try {
+    value = calc::StrToFloat(text);
+  } catch (const calc::EConvertError& e) {
+    raised = true;
+    const std::string expected = "'" + std::string(text) + "' ist kein g\xC3\xBCltiger Gleitkommawert";
+    if (e.message() != expected) fail("the conversion failure does not quote the text byte for byte", text, sep);
+  } catch (...) {
+    fail("the conversion raised something other than EConvertError", text, sep);
+  }
+  const calc::FloatUnitState state = calc::fp_state();
+  if (state.status != 0 || state.control_word != calc::kControlWord) {
+    fail("the conversion left floating-point conditions or another control word behind", text, sep);
+  }
+  if (raised != (converted.status != calc::ConvertStatus::kOk)) {
+    fail("StrToFloat and convert_operand disagree on failing", text, sep);
+  }
+  if (raised) return;
+  if (!(value == converted.value)) fail("StrToFloat and convert_operand give different values", text, sep);
+  if (!value.is_finite()) fail("a converted value is an infinity or a NaN", text, sep);
+  if (value.sign() != form.negative) fail("the value's sign is not the text's sign", text, sep);
+  if (form.significant_digits == 0 && !value.is_zero()) fail("a text without a nonzero digit gave a nonzero value", text, sep);
+
+  const calc::DoubleStore stored = calc::store_double(value);
+  const bool beyond = calc::ext_compare_magnitude(value, kOverflowBound) >= 0;
+  if (stored.overflow != beyond) fail("the double store does not overflow exactly from 2^1024 - 2^970 on", text, sep);
+  if (stored.overflow) return;
+  if (!std::isfinite(stored.value)) fail("the double store gave an infinity or a NaN", text, sep);
+
+  const std::string shown = calc::format_result(stored.value, sep);
+  if (shown.empty() || shown.size() > calc::kMaxResultLength) fail("the result text is empty or longer than 22", text, sep);
+  if (!result_alphabet(shown, sep)) fail("the result text holds a foreign character", text, sep);
+  if (stored.value == 0.0 ? shown != "0" : (shown[0] == '-') != std::signbit(stored.value)) {
+    fail("the result text's sign is not the double's sign", text, sep);
+  }
+  const calc::Converted again = calc::convert_operand(shown, sep);
+  if (again.status != calc::ConvertStatus::kOk) fail("the result text does not convert back", text, sep);
+  const calc::DoubleStore restored = calc::store_double(again.value);
+  if (restored.overflow) {
+    // Only the top of the range rounds, at fifteen digits, past the overflow
+    // bound: 1.79769313486232E308 > 2^1024 - 2^970 = 1.7976931348623158...E308.
+    const std::string top = std::string("1") + sep + "79769313486232E308";
+    if (shown != top && shown != "-" + top) fail("the result text overflows when stored again", text, sep);
+    return;
+  }
+  if (calc::format_result(restored.value, sep) != shown) fail("the result text, read back, shows differently", text, sep);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  check(text, ',');
+  check(text, '.');
+  return 0;
+}

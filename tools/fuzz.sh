@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in fuzz/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for a fixed time, starting from the
+# seeds in fuzz/corpus/<target>. Fails on any crash, sanitizer report, broken
+# property, time-out or memory blow-up; prints each target's executions and
+# coverage. Run as root on Debian 12; installs clang if missing.
+#   tools/fuzz.sh [seconds-per-target]     (default: 30)
+# Inputs found along the way collect in build-fuzz/corpus/<target>; a failing
+# input is saved as build-fuzz/artifacts/<target>-crash-... (or -timeout-,
+# -oom-) and can be replayed with build-fuzz/fuzz_<target> FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build=build-fuzz
+targets=(convert batch)
+
+want=(clang-14 libclang-rt-14-dev cmake make)
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build "$build" -j2
+
+failed=0
+for target in "${targets[@]}"; do
+  work=$build/corpus/$target
+  log=$build/$target.log
+  mkdir -p "$work" "$build/artifacts"
+  echo "fuzz: $target for ${seconds} s"
+  # -timeout: an input that takes 2 s is a hang; -rss_limit_mb: a leak or a
+  # runaway allocation. The first corpus directory receives new inputs; the
+  # committed seeds are only read.
+  rc=0
+  "$build/fuzz_$target" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -max_len=8192 \
+    -print_final_stats=1 -dict="fuzz/$target.dict" -artifact_prefix="$build/artifacts/$target-" \
+    "$work" "fuzz/corpus/$target" >"$log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:|SUMMARY: ' "$log"; then
+    echo "fuzz: $target FAILED (exit $rc); the end of $log:" >&2
+    tail -n 40 "$log" >&2
+    failed=1
+    continue
+  fi
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  cov=$(sed -E 's/.*cov: ([0-9]+).*/\1/' <<<"$done_line")
+  ft=$(sed -E 's/.*ft: ([0-9]+).*/\1/' <<<"$done_line")
+  corp=$(sed -E 's/.*corp: ([0-9]+).*/\1/' <<<"$done_line")
+  echo "fuzz: $target passed: $execs executions in ${seconds} s, cov: $cov ft: $ft, corpus $corp inputs"
+done
+exit "$failed"
