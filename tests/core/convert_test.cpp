@@ -67,6 +67,15 @@ const ValueRow kValues[] = {
     {"one_exponent_minus_4999", "1E-4999", ',', calc::kExtPosZero},
     {"minus_one_exponent_minus_4999", "-1E-4999", ',', calc::kExtNegZero},
     {"one_exponent_4932", "1E4932", ',', oracle_convert("1", 4932, false).value},
+    // Many digits lift a tiny scale into the extended subnormals: not zero.
+    {"long_integer_exponent_minus_4999", "1" + std::string(50, '0') + "E-4999", ',',
+     oracle_convert("1" + std::string(50, '0'), -4999, false).value},
+    // n = -5119 still scales (to about 1E-4798); from n = -5120 on the value is
+    // zero, although 1E-4799 would fit.
+    {"n_minus_5119_scales", "1" + std::string(200, '0') + "," + std::string(120, '0') + "E-4999", ',',
+     oracle_convert("1" + std::string(320, '0'), -5119, false).value},
+    {"n_minus_5120_is_zero", "1" + std::string(200, '0') + "," + std::string(121, '0') + "E-4999", ',',
+     calc::kExtPosZero},
     {"six_thousand_fraction_digits", "0," + std::string(5999, '0') + "1", ',', calc::kExtPosZero},
     {"six_thousand_fraction_digits_negative", "-0," + std::string(5999, '0') + "1", ',', calc::kExtNegZero},
     // 25 significant digits: every digit takes part, the value is rounded.
@@ -88,6 +97,7 @@ class ConvertValue : public testing::TestWithParam<ValueRow> {};
 
 TEST_P(ConvertValue, YieldsTheValue) {
   const ValueRow& row = GetParam();
+  ASSERT_TRUE(row.expected.is_finite());
   const calc::Converted c = convert_operand(row.text, row.separator);
   ASSERT_EQ(c.status, ConvertStatus::kOk);
   EXPECT_EQ(c.value, row.expected);
