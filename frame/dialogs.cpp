@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -27,6 +28,17 @@ QString from_utf8(std::string_view text) {
 }
 
 constexpr std::string_view kLastResortCaption = "Anwendungsfehler";
+
+// Runs `box` modally. Afterwards the window that was active before is active
+// again, as it is when a box with an owner window closes.
+void run_modal(QDialog& box) {
+  const QPointer<QWidget> previous = QApplication::activeWindow();
+  box.exec();
+  const QWidget* active = QApplication::activeWindow();
+  if (previous != nullptr && previous->isVisible() && (active == nullptr || active == &box)) {
+    previous->activateWindow();
+  }
+}
 
 }  // namespace
 
@@ -67,16 +79,25 @@ TMessageForm::TMessageForm(const QString& caption, const QString& text) : QDialo
   layout->addLayout(buttons);
   adjustSize();
 
+  screen_rect_ = screen_rect;
+  centre();
+}
+
+void TMessageForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  centre();  // again, now that the frame may be known
+}
+
+void TMessageForm::centre() {
   // Centred on the screen, never beyond its top left corner.
-  QRect place(QPoint(0, 0), size());
-  place.moveCenter(screen_rect.center());
-  place.moveTopLeft(QPoint(std::max(place.left(), screen_rect.left()), std::max(place.top(), screen_rect.top())));
-  move(place.topLeft());
+  QRect place = frameGeometry();
+  place.moveCenter(screen_rect_.center());
+  move(std::max(place.left(), screen_rect_.left()), std::max(place.top(), screen_rect_.top()));
 }
 
 void show_message_form(const QString& caption, std::string_view text) {
   TMessageForm form(caption, from_utf8(text));
-  form.exec();
+  run_modal(form);
 }
 
 void show_error_box(const QString& caption, std::string_view message) {
@@ -84,7 +105,7 @@ void show_error_box(const QString& caption, std::string_view message) {
   // A failure quotes what the user typed; it must never be read as markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  run_modal(box);
 }
 
 QString failure_class_name(const std::exception& failure) {
@@ -109,7 +130,7 @@ void show_last_resort_box(const std::exception& failure, const void* address) {
   QMessageBox box(QMessageBox::Critical, from_utf8(kLastResortCaption), text, QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  run_modal(box);
 }
 
 }  // namespace frame

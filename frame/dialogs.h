@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -27,7 +28,13 @@ class TMessageForm : public QDialog {
   QLabel* text_label() const { return text_; }
   QPushButton* ok_button() const { return ok_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void centre();
+
+  QRect screen_rect_;
   QLabel* text_ = nullptr;
   QPushButton* ok_ = nullptr;
 };

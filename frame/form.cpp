@@ -33,7 +33,7 @@ QFont make_font(const FontDescription& description, int pixel_height) {
 // The height a line of "0" takes in `font`: ascent plus descent, the measure
 // the layout's sizes were made with.
 int text_height_of(const QFont& font) {
-  return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
+  return QFontMetrics(font).height();
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// The application frame on its own: the title, the boxes and the dialogs,
+// the start-up show state and the German of what Qt draws.
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "app_title.h"
+#include "application.h"
+#include "dialogs.h"
+#include "gui_test_support.h"
+#include "show_state.h"
+
+using rechner_test::when_modal;
+
+namespace {
+
+class FrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void title_from_path_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain name") << "/usr/bin/p_rechner" << "p_rechner";
+    QTest::newRow("upper case, extension") << "/opt/P_RECHNER.EXE" << "P_rechner";
+    QTest::newRow("cut at the first dot") << "/home/a/my.calc.exe" << "my";
+    QTest::newRow("dots in the directory do not count") << "/home/a.b/Rechner" << "Rechner";
+    QTest::newRow("lower case beyond ASCII") << QStringLiteral("/x/\u00c4RGER.bin") << QStringLiteral("\u00c4rger");
+    QTest::newRow("no directory") << "P" << "P";
+  }
+
+  void title_from_path() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(frame::title_from_path(path), title);
+  }
+
+  void the_title_names_the_program() {
+    const frame::TApplication* app = frame::TApplication::instance();
+    QCOMPARE(app->title(), QStringLiteral("frame_test"));
+    // WM_CLASS and the desktop's idea of the program come from these.
+    QCOMPARE(QCoreApplication::applicationName(), app->title());
+    QCOMPARE(QGuiApplication::desktopFileName(), app->title());
+  }
+
+  void qt_speaks_german() {
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&R\u00fcckg\u00e4ngig"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("Alles ausw\u00e4hlen"));
+  }
+
+  void error_box_text_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter gets a full stop") << "abc" << "abc.";
+    QTest::newRow("digit gets a full stop") << "Fehler 7" << "Fehler 7.";
+    QTest::newRow("exclamation mark stays") << "Null!" << "Null!";
+    QTest::newRow("full stop not doubled") << "Ende." << "Ende.";
+    QTest::newRow("trailing blank stays") << "x " << "x ";
+    QTest::newRow("empty stays empty") << "" << "";
+  }
+
+  void error_box_text() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QString title, text;
+    int buttons = 0;
+    when_modal([&](QWidget* widget) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr) return widget->close(), void();
+      title = box->windowTitle();
+      text = box->text();
+      buttons = static_cast<int>(box->buttons().size());
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    frame::show_error_box(QStringLiteral("Titel"), message.toStdString());
+    QCOMPARE(title, QStringLiteral("Titel"));
+    QCOMPARE(text, shown);
+    QCOMPARE(buttons, 1);
+  }
+
+  // A failure of any C++ kind stops at the click, in the error box.
+  void guarded_command_shows_foreign_failures() {
+    QString text;
+    when_modal([&](QWidget* box) {
+      text = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+      box->close();
+    });
+    bool after = false;
+    frame::run_guarded([] { throw std::runtime_error("kaputt"); });
+    after = true;
+    QVERIFY(after);
+    QCOMPARE(text, QStringLiteral("kaputt."));
+  }
+
+  void last_resort_text_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qulonglong>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("message gets a full stop")
+        << "Gleitkomma\u00fcberlauf" << 0x1A2F0ull
+        << QStringLiteral("Exception EOverflow in Modul p_rechner bei 0001A2F0.\nGleitkomma\u00fcberlauf.");
+    QTest::newRow("full stop not doubled, exclamation mark does get one")
+        << "Halt!" << 0xABCDEF12ull << "Exception EOverflow in Modul p_rechner bei ABCDEF12.\nHalt!.";
+    QTest::newRow("empty message") << "" << 0x0ull << "Exception EOverflow in Modul p_rechner bei 00000000.\n";
+    // The message is data: a placeholder in it is not filled.
+    QTest::newRow("percent signs stay") << "%1 %s" << 0x10ull
+                                        << "Exception EOverflow in Modul p_rechner bei 00000010.\n%1 %s.";
+  }
+
+  void last_resort_text() {
+    QFETCH(QString, message);
+    QFETCH(qulonglong, offset);
+    QFETCH(QString, text);
+    QCOMPARE(frame::last_resort_message("EOverflow", "p_rechner", offset, message.toStdString()), text);
+  }
+
+  void message_form_wraps_at_half_the_screen() {
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    frame::TMessageForm short_form("Titel", "Unerlaubte Division durch Null!");
+    const int line = short_form.text_label()->fontMetrics().height();
+    QCOMPARE(short_form.text_label()->height(), line);
+    QCOMPARE(short_form.windowTitle(), QStringLiteral("Titel"));
+    QVERIFY(short_form.ok_button()->isDefault());
+
+    QString long_text;
+    for (int i = 0; i < 60; ++i) long_text += QStringLiteral("Wort%1 ").arg(i);
+    frame::TMessageForm long_form("Titel", long_text.trimmed());
+    QVERIFY(long_form.text_label()->width() <= half);
+    QVERIFY(long_form.text_label()->width() > half * 3 / 4);
+    QVERIFY(long_form.text_label()->height() >= 3 * line);
+  }
+
+  void start_up_show_state_data() {
+    QTest::addColumn<frame::ShowState>("state");
+    QTest::addColumn<Qt::WindowStates>("window_state");
+    QTest::newRow("normal") << frame::ShowState::kNormal << Qt::WindowStates(Qt::WindowNoState);
+    QTest::newRow("maximised") << frame::ShowState::kMaximized << Qt::WindowStates(Qt::WindowMaximized);
+    QTest::newRow("minimised") << frame::ShowState::kMinimized << Qt::WindowStates(Qt::WindowMinimized);
+  }
+
+  void start_up_show_state() {
+    QFETCH(frame::ShowState, state);
+    QFETCH(Qt::WindowStates, window_state);
+    QWidget window;
+    frame::show_main_window(window, state);
+    QCOMPARE(window.windowState(), window_state);
+    QCOMPARE(frame::startup_show_state(), frame::ShowState::kNormal);
+  }
+};
+
+}  // namespace
+
+RECHNER_GUI_TEST_MAIN(FrameTest)
+#include "frame_test.moc"

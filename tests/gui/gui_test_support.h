@@ -1,0 +1,37 @@
+// Helpers shared by the window's tests.
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#include "application.h"
+
+namespace rechner_test {
+
+// Hands the next modal box to `inspect` from inside the box's own loop, as
+// soon as it is up; `inspect` must close it. Gives up (and the box stays
+// open, which the caller's checks then show) after a bounded number of
+// turns of the loop.
+inline void when_modal(std::function<void(QWidget*)> inspect, int turns_left = 1000) {
+  QTimer::singleShot(0, [inspect = std::move(inspect), turns_left]() mutable {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      inspect(box);
+    } else if (turns_left > 0) {
+      when_modal(std::move(inspect), turns_left - 1);
+    }
+  });
+}
+
+}  // namespace rechner_test
+
+// The test's main: the program's own application object, then the tests.
+#define RECHNER_GUI_TEST_MAIN(TestClass)          \
+  int main(int argc, char* argv[]) {              \
+    frame::TApplication application(argc, argv); \
+    TestClass test;                               \
+    return QTest::qExec(&test, argc, argv);       \
+  }
