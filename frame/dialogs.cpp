@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -38,6 +40,20 @@ void run_modal(QDialog& box) {
   if (previous != nullptr && previous->isVisible() && (active == nullptr || active == &box)) {
     previous->activateWindow();
   }
+}
+
+// Builds the box for the error displays. Ctrl+C copies its caption and text,
+// so that a user can pass an error on as text.
+std::unique_ptr<QMessageBox> error_box(const QString& caption, const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  // A failure quotes what the user typed; it must never be read as markup.
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::ApplicationModal);
+  auto* copy = new QShortcut(QKeySequence::Copy, box.get());
+  QObject::connect(copy, &QShortcut::activated, box.get(), [caption, text] {
+    QGuiApplication::clipboard()->setText(caption + QStringLiteral("\n\n") + text + QStringLiteral("\n"));
+  });
+  return box;
 }
 
 }  // namespace
@@ -101,11 +117,8 @@ void show_message_form(const QString& caption, std::string_view text) {
 }
 
 void show_error_box(const QString& caption, std::string_view message) {
-  QMessageBox box(QMessageBox::Critical, caption, from_utf8(calc::error_box_text(message)), QMessageBox::Ok);
-  // A failure quotes what the user typed; it must never be read as markup.
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  run_modal(box);
+  const auto box = error_box(caption, from_utf8(calc::error_box_text(message)));
+  run_modal(*box);
 }
 
 QString failure_class_name(const std::exception& failure) {
@@ -127,10 +140,8 @@ QString last_resort_message(const QString& class_name, const QString& module, st
 void show_last_resort_box(const std::exception& failure, const void* address) {
   const CodeLocation where = locate_code(address);
   const QString text = last_resort_message(failure_class_name(failure), where.module, where.offset, failure.what());
-  QMessageBox box(QMessageBox::Critical, from_utf8(kLastResortCaption), text, QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  run_modal(box);
+  const auto box = error_box(from_utf8(kLastResortCaption), text);
+  run_modal(*box);
 }
 
 }  // namespace frame

@@ -1,0 +1,22 @@
+// The program's start-up with a main window that fails while it is built.
+#include <QWidget>
+
+#include "application.h"
+#include "errors.h"
+#include "float_unit.h"
+#include "separator.h"
+
+namespace {
+class FailingForm : public QWidget {
+ public:
+  FailingForm() { throw calc::invalid_float_error("x"); }
+};
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  calc::fp_reset();
+  calc::reload_format_settings();
+  frame::TApplication application(argc, argv);
+  application.create_form<FailingForm>();
+  return application.run();
+}
