@@ -219,7 +219,7 @@ TEST_P(ExtOperation, AgreesWithExactRoundingOnRandomOperands) {
       b.sig = a.biased_exp() != 0 ? (b.sig | kIntBit) : (b.sig & ~kIntBit);
     }
     if (std::string_view(c.name) == "ext_div" && b.is_zero()) continue;
-    check_op(c, a, b);
+    ASSERT_NO_FATAL_FAILURE(check_op(c, a, b));
   }
 }
 

@@ -1,5 +1,7 @@
 // The scanner alone: which texts have the accepted form, what it finds in
 // them, and where a rejected text stops.
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +144,98 @@ TEST(Scan, SeparatorIsWhateverTheSettingHolds) {
   EXPECT_TRUE(scan_operand("1'5", '\'').accepted);
   EXPECT_FALSE(scan_operand("1,5", '\'').accepted);
   EXPECT_FALSE(scan_operand("1.5", '\'').accepted);
+}
+
+// The accepted form, read the plainest way, to compare with the scanner on
+// every short text over an alphabet of the characters that matter.
+struct ReferenceScan {
+  bool accepted = false;
+  bool exponent_too_large = false;
+  std::size_t stop = 0;
+  bool negative = false;
+  std::size_t mantissa_begin = 0, mantissa_end = 0, fraction_digits = 0;
+  long exponent = 0;
+};
+
+ReferenceScan reference_scan(std::string_view t, char sep) {
+  ReferenceScan r;
+  const std::size_t n = t.size();
+  std::size_t i = 0;
+  auto digit = [&](std::size_t k) { return k < n && t[k] >= '0' && t[k] <= '9'; };
+  while (i < n && t[i] == ' ') ++i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) r.negative = t[i++] == '-';
+  r.mantissa_begin = i;
+  while (digit(i)) ++i;
+  bool has_mantissa = i > r.mantissa_begin;
+  if (i < n && t[i] == sep) {
+    has_mantissa = true;
+    ++i;
+    while (digit(i)) {
+      ++i;
+      ++r.fraction_digits;
+    }
+  }
+  r.mantissa_end = i;
+  if (!has_mantissa) {
+    r.stop = i;
+    return r;
+  }
+  if (i < n && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    bool minus = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) minus = t[i++] == '-';
+    while (digit(i)) {
+      r.exponent = std::min<long>(r.exponent * 10 + (t[i] - '0'), 100000);
+      ++i;
+    }
+    if (r.exponent > 4999) r.exponent_too_large = true;
+    if (minus) r.exponent = -r.exponent;
+  }
+  while (i < n && t[i] == ' ') ++i;
+  r.stop = i;
+  r.accepted = i == n && !r.exponent_too_large;
+  return r;
+}
+
+TEST(Scan, AgreesWithTheFormOnEveryShortText) {
+  const char alphabet[] = {' ', '+', '-', '0', '7', ',', '.', 'E', 'e', '\t'};
+  constexpr int kSymbols = sizeof alphabet;
+  for (int len = 0; len <= 6; ++len) {
+    long total = 1;
+    for (int k = 0; k < len; ++k) total *= kSymbols;
+    std::string text(static_cast<std::size_t>(len), ' ');
+    for (long code = 0; code < total; ++code) {
+      long c = code;
+      for (int k = 0; k < len; ++k, c /= kSymbols) text[static_cast<std::size_t>(k)] = alphabet[c % kSymbols];
+      const ReferenceScan want = reference_scan(text, ',');
+      const calc::ScannedOperand got = scan_operand(text, ',');
+      ASSERT_EQ(got.accepted, want.accepted) << '"' << text << '"';
+      if (want.accepted) {
+        ASSERT_EQ(got.negative, want.negative) << '"' << text << '"';
+        ASSERT_EQ(got.mantissa_begin, want.mantissa_begin) << '"' << text << '"';
+        ASSERT_EQ(got.mantissa_end, want.mantissa_end) << '"' << text << '"';
+        ASSERT_EQ(got.fraction_digits, want.fraction_digits) << '"' << text << '"';
+        ASSERT_EQ(got.exponent, want.exponent) << '"' << text << '"';
+      } else if (!want.exponent_too_large) {
+        ASSERT_EQ(got.stop, want.stop) << '"' << text << '"';
+      }
+    }
+  }
+}
+
+TEST(Scan, ExponentLimitWithAnyNumberOfLeadingZeros) {
+  for (const char* value : {"4999", "5000", "04999", "000000000000000000000000005000", "49990", "99999999999"}) {
+    for (const char* sign : {"", "+", "-"}) {
+      const std::string text = std::string("1E") + sign + value;
+      const long magnitude = std::strtol(value, nullptr, 10);
+      SCOPED_TRACE(text);
+      const calc::ScannedOperand s = scan_operand(text, ',');
+      EXPECT_EQ(s.accepted, magnitude <= 4999);
+      if (s.accepted) {
+        EXPECT_EQ(s.exponent, *sign == '-' ? -magnitude : magnitude);
+      }
+    }
+  }
 }
 
 }  // namespace
