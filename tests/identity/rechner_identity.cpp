@@ -8,6 +8,8 @@
 //   rechner_identity --record FILE     writes the lines to FILE
 //   rechner_identity --dump FILE       also writes every question and answer
 //                                      to FILE, for a diff between machines
+//                                      or for tools/identity-oracle.py, which
+//                                      recomputes the answers exactly
 //
 // Every draw from the generator stands in its own full expression or in a
 // braced list, whose order is fixed: the order in which a function's
