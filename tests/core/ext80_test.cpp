@@ -113,6 +113,45 @@ TEST(StoreDouble, OverflowRaisesEOverflowAfterTheReset) {
   EXPECT_EQ(calc::StoreDouble(ext_normal(false, 1023, 0xFFFFFFFFFFFFFBFFull)), DBL_MAX);
 }
 
+// The three extended values one step below, at and above the tie between a
+// double and its successor.
+struct TieInputs {
+  Ext80 below, at, above;
+};
+
+TieInputs tie_inputs(double d) {
+  const double next = std::nextafter(d, std::copysign(HUGE_VAL, d));
+  const calc_test::ExtResult sum =
+      calc_test::oracle_add(calc_test::oracle_ext_from_double(d), calc_test::oracle_ext_from_double(next));
+  const calc_test::ExtResult tie = calc_test::oracle_mul(sum.value, ext_pow2(-1));
+  EXPECT_FALSE(sum.inexact || tie.inexact);
+  TieInputs t{tie.value, tie.value, tie.value};
+  --t.below.sig;  // the tie has at most 54 significant bits: no borrow, no carry
+  ++t.above.sig;
+  return t;
+}
+
+TEST(StoreDouble, TiesInEveryBinade) {
+  std::mt19937_64 rng(0x71E5);
+  for (int biased = 0; biased < 2047; ++biased) {
+    for (int i = 0; i < 4; ++i) {
+      std::uint64_t frac = rng() & 0x000FFFFFFFFFFFFFull;
+      if (i < 2) frac = (frac & ~std::uint64_t{1}) | static_cast<std::uint64_t>(i);  // even, then odd
+      const std::uint64_t bits = (std::uint64_t{static_cast<unsigned>(biased)} << 52) | frac | ((i == 3) ? kNegZeroBits : 0);
+      const double d = double_of_bits(bits);
+      if (std::fabs(d) == DBL_MAX) continue;  // its successor is the overflow bound
+      const double next = std::nextafter(d, std::copysign(HUGE_VAL, d));
+      SCOPED_TRACE(hex_of(d));
+      const TieInputs t = tie_inputs(d);
+      const double even = (bits & 1) == 0 ? d : next;
+      EXPECT_EQ(bits_of(calc::store_double(t.below).value), bits_of(d));
+      EXPECT_EQ(bits_of(calc::store_double(t.at).value), bits_of(even));
+      EXPECT_EQ(bits_of(calc::store_double(t.above).value), bits_of(next));
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // A random extended value: mostly near or inside the double range, some
 // anywhere, some subnormal extended, and significands with short runs.
 Ext80 random_ext(std::mt19937_64& rng, bool double_range_bias) {

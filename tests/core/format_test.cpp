@@ -214,6 +214,31 @@ TEST(DecimalForm, AgreesWithExactTwoStageRounding) {
   }
 }
 
+// Every decimal exponent of the double range, at the places where E changes:
+// around each power of ten, and around the fifteen-digit values whose
+// rounding carries into the next power.
+TEST(DecimalForm, AgreesAtEveryPowerOfTenBoundary) {
+  for (int k = -323; k <= 308; ++k) {
+    for (const char* mantissa : {"1", "9.999999999999994", "9.999999999999995", "9.999999999999996",
+                                 "9.99999999999999949"}) {
+      const std::string text = std::string(mantissa) + "e" + std::to_string(k);
+      const double center = std::strtod(text.c_str(), nullptr);
+      if (center == 0 || !std::isfinite(center)) continue;
+      double v = center;
+      for (int step = 0; step < 2; ++step) v = std::nextafter(v, 0.0);
+      for (int step = 0; step < 5; ++step, v = std::nextafter(v, HUGE_VAL)) {
+        if (!std::isfinite(v)) break;
+        const calc_test::OracleDecimal want = calc_test::oracle_decimal_form(v);
+        const calc::DecimalForm got = calc::decimal_form(v);
+        ASSERT_EQ(std::string(got.digits, static_cast<std::size_t>(got.digit_count)), want.digits)
+            << text << " " << hex_of(v);
+        ASSERT_EQ(got.exponent, want.exponent) << text << " " << hex_of(v);
+        ASSERT_EQ(calc::format_result(v, ','), calc_test::write_general(want, ',')) << text << " " << hex_of(v);
+      }
+    }
+  }
+}
+
 class FormatResultSetting : public testing::Test {
  protected:
   void SetUp() override { saved_ = calc::decimal_separator(); }
