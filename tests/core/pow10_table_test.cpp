@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "exact_oracle.h"
-#include "test_support.h"
-
-#if __has_include("pow10_table.h")
 #include "pow10_table.h"
+#include "test_support.h"
 
 namespace {
 
@@ -48,4 +46,3 @@ TEST(Pow10Table, SpotValues) {
 }
 
 }  // namespace
-#endif
