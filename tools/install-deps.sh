@@ -6,8 +6,11 @@
 set -euo pipefail
 
 core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
+# Qt 6 Widgets and Test with Qt's German texts; the window's font; for the
+# end-to-end tests a virtual X server, a window manager, xdotool, the
+# clipboard, xprop/xwininfo and xrdb; ImageMagick for tools/screenshot.sh.
 gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
-     xvfb xauth openbox xdotool xclip x11-utils imagemagick)
+     xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick)
 
 want=("${core[@]}")
 [ "${1:-core}" = gui ] && want+=("${gui[@]}")

@@ -32,11 +32,18 @@ echo "Xft.dpi: $dpi" | xrdb -merge
 
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 wm_pid=$!
-# The window manager is up once it owns the screen's manager selection.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
+# The window manager is up once it names its check window on the root.
+wm_ready=
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_ready=1; break; }
+  kill -0 "$wm_pid" 2>/dev/null || break
+  sleep 0.05
 done
+if [ -z "$wm_ready" ]; then
+  echo "x_session: openbox did not start" >&2
+  cat "$workdir/openbox.log" >&2
+  exit 2
+fi
 
 unset XDG_SESSION_TYPE WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
