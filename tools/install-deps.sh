@@ -8,9 +8,12 @@ set -euo pipefail
 core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
 # Qt 6 Widgets and Test with Qt's German texts; the window's font; for the
 # end-to-end tests a virtual X server, a window manager, xdotool, the
-# clipboard, xprop/xwininfo and xrdb; ImageMagick for tools/screenshot.sh.
+# clipboard, xprop/xwininfo and xrdb; ImageMagick for tools/screenshot.sh;
+# for the Debian package and its test: dpkg-shlibdeps, file, the desktop-file
+# and AppStream validators and man.
 gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
-     xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick)
+     xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
+     dpkg-dev file desktop-file-utils appstream man-db)
 
 want=("${core[@]}")
 [ "${1:-core}" = gui ] && want+=("${gui[@]}")
