@@ -52,6 +52,9 @@ std::string escape_field(std::string_view text) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
+      // A carriage return would end the line for readers that take any line
+      // ending; written as a byte escape it reads back the same.
+      case '\r': out += "\\x0D"; break;
       default: out.push_back(c);
     }
   }

@@ -7,7 +7,8 @@
 //   error <TAB> CLASS <TAB> MESSAGE      (the failure's message as raised)
 //   refused <TAB> MESSAGE                (division by zero refused)
 //   invalid <TAB> REASON                 (the input line is malformed)
-// Texts in output lines are escaped the same way (\\, \t, \n).
+// Texts in output lines are escaped the same way (\\, \t, \n, and a carriage
+// return as \x0D).
 //
 //   "12,5\t*\t4"  -> "ok\t50"                       (separator ',')
 //   "abc\t+\t1"   -> "error\tEConvertError\t'abc' ist kein gültiger Gleitkommawert"
@@ -22,7 +23,7 @@ namespace calc {
 
 // Undoes the escapes; nullopt for a malformed escape.
 std::optional<std::string> unescape_field(std::string_view text);
-// Escapes backslash, tab and newline.
+// Escapes backslash, tab, newline and carriage return.
 std::string escape_field(std::string_view text);
 
 // Answers one input line (without its newline) using the process's decimal

@@ -37,6 +37,7 @@ const Row kRows[] = {
     // Escapes in, escapes out: a tab inside an operand must not split the line.
     {"escaped_tab_and_backslash_quoted_back_escaped", "1\\t2\\\\\t+\t1", "error\tEConvertError\t'1\\t2\\\\' ist kein gültiger Gleitkommawert"},
     {"escaped_newline_stays_on_one_line", "\\n\t+\t1", "error\tEConvertError\t'\\n' ist kein gültiger Gleitkommawert"},
+    {"carriage_return_quoted_as_byte_escape", "1\\x0D\t+\t1", "error\tEConvertError\t'1\\x0D' ist kein gültiger Gleitkommawert"},
     {"hex_escape_gives_any_byte", "\\x31\\x2C5\t+\t1", "ok\t2,5"},
     {"format_directives_are_plain_text", "%s%n%x\t-\t1", "error\tEConvertError\t'%s%n%x' ist kein gültiger Gleitkommawert"},
     {"empty_operand", "\t+\t1", "error\tEConvertError\t'' ist kein gültiger Gleitkommawert"},
@@ -58,6 +59,7 @@ TEST(BatchEscape, RoundTripsEveryByte) {
   const std::string escaped = escape_field(all);
   EXPECT_EQ(escaped.find('\n'), std::string::npos);
   EXPECT_EQ(escaped.find('\t'), std::string::npos);
+  EXPECT_EQ(escaped.find('\r'), std::string::npos);
   EXPECT_EQ(unescape_field(escaped), all);
 }
 
