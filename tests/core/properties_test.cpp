@@ -1,0 +1,113 @@
+// Properties that hold for every value, checked on random ones: a result
+// text reads back to a double with the same text, texts stay within their
+// length, and a conversion that succeeds never yields an infinity or a NaN.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "convert.h"
+#include "ext80.h"
+#include "format.h"
+
+namespace {
+
+#ifdef RECHNER_LONG_CHECKS
+constexpr int kSamples = 20'000'000;
+#else
+constexpr int kSamples = 300'000;
+#endif
+
+constexpr std::uint64_t kSeed = 0x7A5C4E4EC4E11E2Bu;
+
+// A finite double with every exponent equally likely, subnormals and both
+// signs included.
+double random_finite_double(std::mt19937_64& rng) {
+  for (;;) {
+    const std::uint64_t bits = rng();
+    if (((bits >> 52) & 0x7FF) != 0x7FF) return std::bit_cast<double>(bits);
+  }
+}
+
+std::string hex_bits(double d) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d)));
+  return buf;
+}
+
+class ResultTextProperty : public testing::TestWithParam<char> {};
+
+TEST_P(ResultTextProperty, ReadsBackToTheSameText) {
+  const char sep = GetParam();
+  std::mt19937_64 rng(kSeed);
+  for (int i = 0; i < kSamples; ++i) {
+    const double d = random_finite_double(rng);
+    const std::string text = calc::format_result(d, sep);
+    ASSERT_LE(text.size(), calc::kMaxResultLength) << "seed " << kSeed << ", sample " << i << ", " << hex_bits(d);
+    const calc::Converted back = calc::convert_operand(text, sep);
+    ASSERT_EQ(back.status, calc::ConvertStatus::kOk) << text;
+    const calc::DoubleStore stored = calc::store_double(back.value);
+    ASSERT_FALSE(stored.overflow) << text;
+    ASSERT_EQ(calc::format_result(stored.value, sep), text)
+        << "seed " << kSeed << ", sample " << i << ", " << hex_bits(d) << " read back as " << hex_bits(stored.value);
+  }
+}
+
+// Where the notation and the digit count change: a few units in the last
+// place either side of every power of ten a double can come near.
+TEST_P(ResultTextProperty, ReadsBackAroundEveryPowerOfTen) {
+  const char sep = GetParam();
+  for (int k = -323; k <= 308; ++k) {
+    const double p = std::strtod(("1e" + std::to_string(k)).c_str(), nullptr);  // subnormal near 1e-323
+    double d = p;
+    for (int step = 0; step < 4; ++step) d = std::nextafter(d, 0.0);
+    for (int step = 0; step < 9; ++step, d = std::nextafter(d, 1e308)) {
+      const std::string text = calc::format_result(d, sep);
+      const calc::DoubleStore stored = calc::store_double(calc::convert_operand(text, sep).value);
+      ASSERT_EQ(calc::format_result(stored.value, sep), text) << hex_bits(d);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, ResultTextProperty, testing::Values(',', '.'),
+                         [](const testing::TestParamInfo<char>& info) {
+                           return std::string(info.param == ',' ? "comma" : "point");
+                         });
+
+// Random texts of the accepted form: 1 to 40 digits, the separator anywhere
+// or nowhere, an exponent up to the limit or none.
+std::string random_operand(std::mt19937_64& rng) {
+  std::string s;
+  if (rng() % 3 == 0) s.push_back(rng() % 2 ? '-' : '+');
+  const int digits = 1 + static_cast<int>(rng() % 40);
+  const int separator_at = static_cast<int>(rng() % (digits + 2)) - 1;
+  for (int i = 0; i < digits; ++i) {
+    if (i == separator_at) s.push_back(',');
+    s.push_back(static_cast<char>('0' + rng() % 10));
+  }
+  if (rng() % 2) {
+    s.push_back('E');
+    if (rng() % 2) s.push_back('-');
+    s += std::to_string(rng() % 5000);
+  }
+  return s;
+}
+
+TEST(ConversionProperty, NeverYieldsInfinityOrNaN) {
+  std::mt19937_64 rng(kSeed);
+  for (int i = 0; i < kSamples; ++i) {
+    const std::string text = random_operand(rng);
+    const calc::Converted c = calc::convert_operand(text, ',');
+    ASSERT_NE(c.status, calc::ConvertStatus::kBadForm) << text;
+    if (c.status == calc::ConvertStatus::kOk) {
+      ASSERT_TRUE(c.value.is_finite()) << text;
+    }
+  }
+}
+
+}  // namespace
