@@ -14,8 +14,11 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < 2; ++i) new QLabel(QStringLiteral(" "), &window);
   for (int i = 0; i < 3; ++i) new QLineEdit(&window);
   for (int i = 0; i < 6; ++i) new QPushButton(QStringLiteral("+"), &window);
-  int x = 0;
-  for (QWidget* child : window.findChildren<QWidget*>()) child->move(x += 30, x);
+  int offset = 0;
+  for (QWidget* child : window.findChildren<QWidget*>()) {
+    offset += 20;
+    child->move(offset, offset);
+  }
   window.setGeometry(467, 133, 435, 300);
   window.show();
   return app.exec();

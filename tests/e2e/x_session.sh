@@ -18,13 +18,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number itself and writes it to the pipe.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp \
-  >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 20 -u "$displayfd" display_number || { cat "$workdir/xvfb.log" >&2; exit 2; }
-exec {displayfd}>&-
+# A display number of our own: random, so that sessions running side by side
+# or one after another never meet on a number another is still leaving.
+started=
+for _ in $(seq 20); do
+  display_number=$((100 + RANDOM % 4900))
+  [ -e "/tmp/.X$display_number-lock" ] && continue
+  # -noreset: by default the server starts afresh whenever its last client
+  # leaves, refusing connections meanwhile and dropping the resources.
+  Xvfb ":$display_number" -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp -noreset \
+    >"$workdir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    if xprop -display ":$display_number" -root >/dev/null 2>&1; then started=1; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$started" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+done
+[ -n "$started" ] || { echo "x_session: no X server came up" >&2; cat "$workdir/xvfb.log" >&2; exit 2; }
 export DISPLAY=":$display_number"
 
 # Qt reads the logical density from the X resources, as desktops set it.
@@ -40,7 +54,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 if [ -z "$wm_ready" ]; then
-  echo "x_session: openbox did not start" >&2
+  echo "x_session: openbox did not start on $DISPLAY" >&2
   cat "$workdir/openbox.log" >&2
   exit 2
 fi
