@@ -200,6 +200,15 @@ case "$case_name" in
     start
     kill -TERM "$app_pid"
     expect_exit 0
+    # Also while a dialog runs its own loop.
+    start
+    xdotool type --delay 30 "1"
+    xdotool key Tab
+    xdotool type --delay 30 "0"
+    click_divide
+    wait_for_box p_rechner >/dev/null || fail "no message dialog"
+    kill -TERM "$app_pid"
+    expect_exit 0
     ;;
 
   startup_failure)
