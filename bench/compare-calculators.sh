@@ -67,7 +67,7 @@ trap cleanup EXIT
 cc -O2 -Wall -Wextra -o "$workdir/map_watch" "$repo/bench/compare-calculators/map_watch.c" -lX11
 
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 20 -u "$displayfd" display_number || { cat "$workdir/xvfb.log" >&2; exit 2; }
 exec {displayfd}>&-
