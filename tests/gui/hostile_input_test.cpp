@@ -1,0 +1,222 @@
+// Operands a user pastes rather than types: a megabyte of digits or of
+// random bytes, format directives, broken UTF-8, control characters,
+// direction marks and markup. Whatever the field keeps of them, "+" must
+// finish, the error box must quote exactly that text as plain data, and the
+// calculator must go on working afterwards.
+//
+// The time each step takes is printed, not judged: only a hang (the test's
+// time-out) fails the run.
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+#include <random>
+
+#include "application.h"
+#include "gui_test_support.h"
+#include "separator.h"
+#include "u_rechner.h"
+
+using rechner::TForm1;
+using rechner_test::when_modal;
+
+namespace {
+
+constexpr qsizetype kMegabyte = qsizetype{1} << 20;
+// A fixed seed, so that a failing run can be repeated byte for byte.
+constexpr std::uint32_t kRandomSeed = 20240607;
+
+QByteArray megabyte_of_digits() {
+  QByteArray digits(kMegabyte, '0');
+  for (qsizetype i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('1' + i % 9);
+  return digits;
+}
+
+QByteArray megabyte_of_random_bytes() {
+  std::mt19937 engine(kRandomSeed);
+  std::uniform_int_distribution<int> byte(1, 255);
+  QByteArray bytes(kMegabyte, '\0');
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(byte(engine));
+  return bytes;
+}
+
+QString conversion_message(const QString& operand) {
+  return QStringLiteral("'") + operand + QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
+}
+
+// Puts `bytes` on the clipboard as a pasting program offers them: UTF-8 text,
+// not checked for being valid UTF-8.
+void offer_on_clipboard(const QByteArray& bytes) {
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+  data->setData(QStringLiteral("text/plain"), bytes);
+  QApplication::clipboard()->setMimeData(data);
+}
+
+// Replaces the field's text by the clipboard's, with the keys a user presses.
+void paste_into(QLineEdit* field) {
+  field->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
+// What the test saw of the error box while it was up.
+struct SeenBox {
+  bool seen = false;
+  QString text;
+  Qt::TextFormat box_format = Qt::AutoText;
+  Qt::TextFormat label_format = Qt::AutoText;
+  QRect geometry;
+  qint64 up_after_ms = -1;
+};
+
+void expect_error_box(SeenBox& seen, const QElapsedTimer& clock) {
+  when_modal([&seen, &clock](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr) return widget->close(), void();
+    seen.seen = true;
+    seen.up_after_ms = clock.elapsed();
+    seen.text = box->text();
+    seen.box_format = box->textFormat();
+    // The label that draws the text decides whether markup is interpreted.
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      seen.label_format = label->textFormat();
+    }
+    seen.geometry = box->frameGeometry();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+}
+
+class HostileInputTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form_;
+
+  TForm1& shown_form() {
+    form_ = std::make_unique<TForm1>(96);
+    form_->show();
+    if (!QTest::qWaitForWindowActive(form_.get())) qWarning("window did not become active");
+    return *form_;
+  }
+
+  // After whatever went before, an ordinary calculation still comes out right.
+  void calculator_still_works() {
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    TForm1& form = *form_;
+    form.EZ1->setText(QStringLiteral("12,5"));
+    form.EZ2->setText(QStringLiteral("4"));
+    QTest::mouseClick(form.BMal, Qt::LeftButton);
+    QCOMPARE(form.EErg->text(), QStringLiteral("50"));
+    QCOMPARE(form.LOpz->text(), QStringLiteral(" * "));
+  }
+
+ private slots:
+  void init() { calc::set_decimal_separator(','); }
+  void cleanup() {
+    form_.reset();
+    QApplication::clipboard()->clear();
+  }
+
+  void pasted_operand_is_quoted_verbatim_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("pasted");
+    // Whether the field must keep the pasted text exactly, as UTF-8 decodes
+    // it; otherwise only what it keeps must be what the box quotes.
+    QTest::addColumn<bool>("kept_whole");
+
+    QTest::newRow("megabyte of digits, first operand") << "EZ1" << megabyte_of_digits() << true;
+    QTest::newRow("megabyte of digits, second operand") << "EZ2" << megabyte_of_digits() << true;
+    // Bytes 1 to 255. A NUL character cuts the quote short in the error box
+    // today: a known fault, reproduced apart from this table.
+    QTest::newRow("megabyte of random bytes") << "EZ1" << megabyte_of_random_bytes() << false;
+    // Would print memory or write through a pointer if the operand were
+    // ever used as a format.
+    QTest::newRow("format directives") << "EZ1" << QByteArray("%s%n%x%p%d%%%1%2%ls") << true;
+    QTest::newRow("format directives, second operand") << "EZ2" << QByteArray("%n%n%n%n%s%s%s%s") << true;
+    // A lone continuation byte, a truncated sequence, an overlong slash and
+    // an encoded surrogate: UTF-8 decoding replaces each.
+    QTest::newRow("invalid UTF-8") << "EZ1" << QByteArray("1\x80" "2\xc3(\xc0\xaf\xed\xa0\x80\xff") << true;
+    QTest::newRow("control characters") << "EZ1" << QByteArray("1\t2\r\n3\x01\x1b[31m\x7f\b4") << false;
+    QTest::newRow("control characters, second operand") << "EZ2" << QByteArray("\x1b]0;x\x07\x0b\x0c") << false;
+    // Right-to-left override, right-to-left mark, pop directional
+    // formatting: they reorder what is shown, never what is quoted.
+    QTest::newRow("right-to-left marks") << "EZ1" << QByteArray("\u202e12\u200f,5\u202c") << true;
+    QTest::newRow("markup") << "EZ1" << QByteArray("<b>x</b><img src=\"y\">&amp;<br><a href=\"z\">1</a>") << true;
+    QTest::newRow("rich text header") << "EZ2" << QByteArray("<!DOCTYPE html><html><body><h1>1</h1>") << true;
+  }
+
+  void pasted_operand_is_quoted_verbatim() {
+    QFETCH(QString, field);
+    QFETCH(QByteArray, pasted);
+    QFETCH(bool, kept_whole);
+    TForm1& form = shown_form();
+    QLineEdit* target = field == QLatin1String("EZ1") ? form.EZ1 : form.EZ2;
+    QLineEdit* other = target == form.EZ1 ? form.EZ2 : form.EZ1;
+    other->setText(QStringLiteral("1"));
+    form.EErg->setText(QStringLiteral("7"));
+
+    QElapsedTimer clock;
+    clock.start();
+    offer_on_clipboard(pasted);
+    paste_into(target);
+    const qint64 paste_ms = clock.elapsed();
+    const QString held = target->text();
+    QVERIFY2(!held.isEmpty(), "the paste left the field empty");
+    if (kept_whole) QCOMPARE(held, QString::fromUtf8(pasted));
+
+    SeenBox seen;
+    clock.restart();
+    expect_error_box(seen, clock);
+    QTest::mouseClick(form.BPlus, Qt::LeftButton);
+    const qint64 command_ms = clock.elapsed();
+
+    QVERIFY2(seen.seen, "no error box came up");
+    QCOMPARE(seen.text.size(), conversion_message(held).size());
+    QCOMPARE(seen.text, conversion_message(held));
+    QCOMPARE(seen.box_format, Qt::PlainText);
+    QCOMPARE(seen.label_format, Qt::PlainText);
+    // The command changed nothing it should not have.
+    QCOMPARE(target->text(), held);
+    QCOMPARE(form.LOpz->text(), QStringLiteral(" + "));
+    QCOMPARE(form.EErg->text(), QStringLiteral("7"));
+
+    qInfo("%s: field holds %lld characters; paste %lld ms, box up after %lld ms, "
+          "command done after %lld ms; box %dx%d at %d,%d",
+          QTest::currentDataTag(), static_cast<long long>(held.size()), static_cast<long long>(paste_ms),
+          static_cast<long long>(seen.up_after_ms), static_cast<long long>(command_ms), seen.geometry.width(),
+          seen.geometry.height(), seen.geometry.x(), seen.geometry.y());
+    calculator_still_works();
+  }
+
+  // A megabyte that is a number after all: a zero, the separator and a
+  // million digits of which only the last is not zero. Its value is far
+  // below the smallest double, so the sum is the other operand.
+  void megabyte_number_is_computed() {
+    TForm1& form = shown_form();
+    QByteArray tiny = QByteArrayLiteral("0,") + QByteArray(kMegabyte - 3, '0') + QByteArrayLiteral("1");
+    QCOMPARE(tiny.size(), kMegabyte);
+    offer_on_clipboard(tiny);
+    paste_into(form.EZ1);
+    QCOMPARE(form.EZ1->text().size(), kMegabyte);
+    form.EZ2->setText(QStringLiteral("2"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(form.BPlus, Qt::LeftButton);
+    qInfo("a megabyte operand that is a number: command done after %lld ms",
+          static_cast<long long>(clock.elapsed()));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(form.EErg->text(), QStringLiteral("2"));
+    calculator_still_works();
+  }
+};
+
+}  // namespace
+
+RECHNER_GUI_TEST_MAIN(HostileInputTest)
+#include "hostile_input_test.moc"
