@@ -113,6 +113,9 @@ expect_exit() {  # expected code
   check_eq "exit code" "$code" "$1"
 }
 
+# Other drivers source this file with CASE --helpers for the functions above.
+[ "$case_name" = --helpers ] && return 0
+
 case "$case_name" in
   window)
     # Caption, place and outer size, the program's identity on the desktop.
