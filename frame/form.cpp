@@ -118,6 +118,7 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
       }
     }
     widget->setObjectName(from_utf8(c.name));
+    if (!c.accessible_name.empty()) widget->setAccessibleName(from_utf8(c.accessible_name));
     if (c.tab_order >= 0) tab_stops.emplace_back(c.tab_order, widget);
   }
 

@@ -30,6 +30,8 @@ struct ControlDescription {
   const FontDescription* font;      // nullptr: the window font
   int tab_order;                    // -1: takes no focus
   ClickHandler click;               // nullptr: none
+  // What a screen reader calls the control; UTF-8. Empty: its text.
+  std::string_view accessible_name = {};
 };
 
 struct FormDescription {

@@ -6,6 +6,25 @@
 #include "u_rechner_form.h"
 
 namespace rechner {
+namespace {
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// How a screen reader speaks an operator sign: by the name of the button
+// that writes it, so " * " is "Mal" rather than "Stern". The cleared sign
+// says nothing.
+QString spoken_sign(const QString& sign) {
+  const QString bare = sign.trimmed();
+  if (bare.isEmpty()) return {};
+  for (const frame::ControlDescription& c : kControls) {
+    if (c.kind == frame::ControlKind::kButton && from_utf8(c.text) == bare) return from_utf8(c.accessible_name);
+  }
+  return bare;
+}
+
+}  // namespace
 
 TForm1::TForm1() : TForm1(frame::screen_pixels_per_inch()) {}
 
@@ -46,9 +65,14 @@ std::string TForm1::read_text(calc::Field field) {
 }
 
 void TForm1::write_text(calc::Field field, std::string_view text) {
-  const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString value = from_utf8(text);
   if (field == calc::Field::LOpz) {
-    if (LOpz->text() != value) LOpz->set_caption(value);
+    if (LOpz->text() != value) {
+      LOpz->set_caption(value);
+      // The label is named for its role; what it currently says goes to
+      // the screen reader as its description.
+      LOpz->setAccessibleDescription(spoken_sign(value));
+    }
     return;
   }
   frame::TEdit* target = edit(field);

@@ -15,22 +15,26 @@ inline constexpr std::string_view kFontFamily = "DejaVu Sans";
 
 inline constexpr frame::FontDescription kTitleFont{kFontFamily, -16, /*bold=*/true, /*black=*/true};
 
+// The last column is what a screen reader says for the control: the edit
+// fields show no caption of their own, and signs such as "*" or " = " read
+// badly aloud. The title speaks its own text. The operator label is named
+// for its role; the sign it shows is its text.
 using frame::ControlKind;
 // clang-format off
 inline constexpr frame::ControlDescription kControls[] = {
-  // name        kind                   left top width height  text                  font         tab  click
-  {"LTitel",    ControlKind::kLabel,   144,  32, 130, 20, "Taschenrechner",      &kTitleFont, -1, nullptr},
-  {"LOpz",      ControlKind::kLabel,   128,  80,   3, 13, "",                    nullptr,     -1, nullptr},
-  {"LGleich",   ControlKind::kLabel,   280,  80,  12, 13, " = ",                 nullptr,     -1, nullptr},
-  {"EZ1",       ControlKind::kEdit,     24,  80,  89, 21, "",                    nullptr,      0, nullptr},
-  {"EZ2",       ControlKind::kEdit,    168,  80,  89, 21, "",                    nullptr,      1, nullptr},
-  {"EErg",      ControlKind::kEdit,    312,  80,  89, 21, "",                    nullptr,      2, nullptr},
-  {"BPlus",     ControlKind::kButton,   48, 128,  75, 25, "+",                   nullptr,      3, calc::BPlusClick},
-  {"BMinus",    ControlKind::kButton,  128, 128,  75, 25, "-",                   nullptr,      4, calc::BMinusClick},
-  {"BMal",      ControlKind::kButton,  208, 128,  75, 25, "*",                   nullptr,      5, calc::BMalClick},
-  {"BDurch",    ControlKind::kButton,  288, 128,  75, 25, "/",                   nullptr,      6, calc::BDurchClick},
-  {"BLoeschen", ControlKind::kButton,   64, 216, 139, 25, "Alles l\u00f6schen",  nullptr,      7, calc::BLoeschenClick},
-  {"BEnde",     ControlKind::kButton,  208, 216, 137, 25, "Rechnungen beenden",  nullptr,      8, calc::BEndeClick},
+  // name        kind                   left top width height  text                  font         tab  click                  accessible name
+  {"LTitel",    ControlKind::kLabel,   144,  32, 130, 20, "Taschenrechner",      &kTitleFont, -1, nullptr,               ""},
+  {"LOpz",      ControlKind::kLabel,   128,  80,   3, 13, "",                    nullptr,     -1, nullptr,               "Rechenzeichen"},
+  {"LGleich",   ControlKind::kLabel,   280,  80,  12, 13, " = ",                 nullptr,     -1, nullptr,               "ist gleich"},
+  {"EZ1",       ControlKind::kEdit,     24,  80,  89, 21, "",                    nullptr,      0, nullptr,               "Erster Operand"},
+  {"EZ2",       ControlKind::kEdit,    168,  80,  89, 21, "",                    nullptr,      1, nullptr,               "Zweiter Operand"},
+  {"EErg",      ControlKind::kEdit,    312,  80,  89, 21, "",                    nullptr,      2, nullptr,               "Ergebnis"},
+  {"BPlus",     ControlKind::kButton,   48, 128,  75, 25, "+",                   nullptr,      3, calc::BPlusClick,      "Plus"},
+  {"BMinus",    ControlKind::kButton,  128, 128,  75, 25, "-",                   nullptr,      4, calc::BMinusClick,     "Minus"},
+  {"BMal",      ControlKind::kButton,  208, 128,  75, 25, "*",                   nullptr,      5, calc::BMalClick,       "Mal"},
+  {"BDurch",    ControlKind::kButton,  288, 128,  75, 25, "/",                   nullptr,      6, calc::BDurchClick,     "Durch"},
+  {"BLoeschen", ControlKind::kButton,   64, 216, 139, 25, "Alles l\u00f6schen",  nullptr,      7, calc::BLoeschenClick,  "Alles l\u00f6schen"},
+  {"BEnde",     ControlKind::kButton,  208, 216, 137, 25, "Rechnungen beenden",  nullptr,      8, calc::BEndeClick,      "Rechnungen beenden"},
 };
 // clang-format on
 
