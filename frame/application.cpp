@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QSessionManager>
 
@@ -28,6 +30,17 @@ QString default_title() {
   return title;
 }
 
+// The program's icon: the desktop's icon of the program's name when its icon
+// theme has one, so an installed icon wins; otherwise the images the program
+// carries in its resources under :/MAINICON, one file per size.
+QIcon program_icon(const QString& name) {
+  QIcon carried;
+  for (const QFileInfo& image : QDir(QStringLiteral(":/MAINICON")).entryInfoList(QDir::Files)) {
+    carried.addFile(image.filePath());
+  }
+  return QIcon::fromTheme(name, carried);
+}
+
 }  // namespace
 
 TApplication* TApplication::instance_ = nullptr;
@@ -39,6 +52,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolki
   title_ = default_title();
   setApplicationName(title_);
   setDesktopFileName(title_);
+  setWindowIcon(program_icon(title_));
   // Closing the main window ends the program, closing a dialog never does.
   setQuitOnLastWindowClosed(false);
 

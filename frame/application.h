@@ -7,7 +7,8 @@
 // the desktop: it is the application name, hence both parts of the windows'
 // WM_CLASS, the desktop file name, and the icon name (_NET_WM_ICON_NAME)
 // of the main window, which taskbars show for it. The main window's own
-// caption stays its form's.
+// caption stays its form's. The same name finds the program's icon, which
+// every window of the program shows in its title bar and taskbar entry.
 #pragma once
 
 #include <QApplication>

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The program's icon as the desktop gets it: title bars and taskbars draw the
+# images a window offers in _NET_WM_ICON. Runs in an X session of its own
+# (see x_session.sh).
+#   window_icon.sh PROGRAM ICON_DIR
+# ICON_DIR holds the packaged icon as <size>x<size>/p_rechner.png.
+set -uo pipefail
+
+program=$1
+icon_dir=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# No icon theme of the machine may stand in for the program's own images.
+no_icons=$(mktemp -d)
+trap 'rm -rf "$no_icons"' EXIT
+export XDG_DATA_DIRS=$no_icons XDG_DATA_HOME=$no_icons
+
+LANG=de_DE.UTF-8 LC_ALL= "$program" &
+app_pid=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Taschenrechner$' | head -1)
+[ -n "$main" ] || { echo "FAIL: window did not appear"; kill "$app_pid"; exit 1; }
+
+# The property is a run of images: width, height, then width * height ARGB
+# pixels. One line per image: "W H pixel pixel ...".
+images=$(xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n' |
+  awk 'left == 0 { if (NR > 1) print line; w = $1; getline h; left = w * h; line = w " " h; next }
+       { line = line " " $1; left-- }
+       END { if (line != "") print line }')
+sizes=$(awk '{ print $1 "x" $2 }' <<<"$images" | sort -n | tr '\n' ' ')
+echo "icon sizes: $sizes"
+for want in 16x16 22x22 24x24 32x32 48x48 64x64; do
+  grep -qw "$want" <<<"$sizes" || fail "no $want image in _NET_WM_ICON"
+done
+
+# Every image is the packaged one of its size. The property holds ARGB
+# pixels; a translucent pixel may come back one step off in a colour channel
+# from the toolkit's premultiplied alpha, and a fully transparent one may
+# carry any colour.
+while read -r w h pixels; do
+  [ -n "$w" ] || continue
+  packaged=$icon_dir/${w}x${h}/p_rechner.png
+  [ -f "$packaged" ] || { fail "an image of ${w}x${h}, which the package has not"; continue; }
+  differing=$(paste <(tr ' ' '\n' <<<"$pixels") \
+                    <(convert "$packaged" -depth 8 rgba:- | od -An -tu1 -v -w4) |
+    awk 'function ch(v, shift) { return int(v / shift) % 256 }
+         { a = ch($1, 16777216); r = ch($1, 65536); g = ch($1, 256); b = $1 % 256
+           if (a != $5) { bad++; next }
+           if (a == 0) next
+           tol = (a == 255 ? 0 : 1)
+           if (r - $2 > tol || $2 - r > tol || g - $3 > tol || $3 - g > tol || b - $4 > tol || $4 - b > tol) bad++ }
+         END { print bad + 0 }')
+  if [ "$differing" = 0 ]; then echo "ok: ${w}x${h} is the packaged image"
+  else fail "${w}x${h}: $differing pixels differ from $packaged"; fi
+done <<<"$images"
+
+kill "$app_pid" 2>/dev/null
+wait "$app_pid" 2>/dev/null
+[ "$failures" -eq 0 ] && echo PASS || { echo "$failures check(s) failed"; exit 1; }
