@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -36,6 +38,14 @@ int text_height_of(const QFont& font) {
   return QFontMetrics(font).height();
 }
 
+// A form is a window to assistive technology, which a screen reader announces
+// by its caption when it becomes active; Qt would present a plain top-level
+// widget as an unnamed pane.
+QAccessibleInterface* form_accessible(const QString& /*class_name*/, QObject* object) {
+  auto* form = qobject_cast<TForm*>(object);
+  return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 int screen_pixels_per_inch() {
@@ -52,6 +62,8 @@ int mul_div(int a, int b, int c) noexcept {
 
 TForm::TForm(const FormDescription& description, int pixels_per_inch)
     : QWidget(nullptr), description_(description) {
+  static const bool form_role_known = (QAccessible::installFactory(&form_accessible), true);
+  (void)form_role_known;
   setWindowTitle(from_utf8(description.caption));
   setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
