@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""The calculator window as a screen reader meets it, over the desktop's
+accessibility bus (AT-SPI): what each control is called and what kind of
+control it is, typing and pressing buttons through the bus, reading the
+result back, and the boxes that speak up when a calculation fails.
+
+Needs an X display and a session bus of its own (run_atspi.sh sets both up).
+    atspi_test.py P_RECHNER
+"""
+import os
+import subprocess
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+PROGRAM = sys.argv[1]
+
+# Every control, by what a screen reader calls it, and the kind of control
+# it announces.
+EXPECTED_CONTROLS = [
+    ("Taschenrechner", "label"),
+    ("Rechenzeichen", "label"),
+    ("ist gleich", "label"),
+    ("Erster Operand", "text"),
+    ("Zweiter Operand", "text"),
+    ("Ergebnis", "text"),
+    ("Plus", "push button"),
+    ("Minus", "push button"),
+    ("Mal", "push button"),
+    ("Durch", "push button"),
+    ("Alles löschen", "push button"),
+    ("Rechnungen beenden", "push button"),
+]
+
+failures = []
+
+
+def check(what, actual, expected):
+    if actual == expected:
+        print(f"ok: {what}: {actual!r}")
+    else:
+        failures.append(what)
+        print(f"FAIL: {what}: got {actual!r}, want {expected!r}")
+
+
+def pump():
+    """Lets the library take in what the bus announced (changed names,
+    descriptions, windows coming and going)."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(what, probe, timeout=10.0):
+    """Polls probe() until it gives something true; None after timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pump()
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.05)
+    print(f"gave up waiting for {what}")
+    return None
+
+
+def descendants(node):
+    node.clear_cache()
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def text_of(node):
+    return node.get_text(0, node.get_character_count())
+
+
+def press(node):
+    """Runs the control's press action, as a screen reader's 'activate' does."""
+    with warnings.catch_warnings():  # the newer name of the call is not in every release yet
+        warnings.simplefilter("ignore", DeprecationWarning)
+        names = [node.get_action_name(i).lower() for i in range(node.get_n_actions())]
+    for wanted in ("press", "click"):
+        if wanted in names:
+            return node.do_action(names.index(wanted))
+    raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
+
+
+def announce_screen_reader():
+    """Tells the desktop a screen reader runs, as Orca does; applications then
+    switch their accessibility on."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
+                                         GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+def application_of(pid):
+    desktop = Atspi.get_desktop(0)
+    desktop.clear_cache()
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def windows(app):
+    app.clear_cache()
+    return [app.get_child_at_index(i) for i in range(app.get_child_count())]
+
+
+def box_other_than(app, main):
+    """A window of the program besides the main one: a box that came up."""
+    for window in windows(app):
+        if window is not None and window.get_name() != main.get_name():
+            state = window.get_state_set()
+            if state.contains(Atspi.StateType.VISIBLE):
+                return window
+    return None
+
+
+def answer_box(app, main, what, expected_text):
+    """Checks that a box came up that a screen reader can read out, and
+    closes it with its OK button through the bus."""
+    box = wait_for(what, lambda: box_other_than(app, main))
+    if box is None:
+        failures.append(what)
+        print(f"FAIL: {what}: no box came up")
+        return
+    role = box.get_role_name()
+    check(f"{what}: a dialog or alert window ({role})", role in ("dialog", "alert"), True)
+    nodes = list(descendants(box))
+    spoken = [n.get_name() for n in nodes if n.get_role_name() == "label"]
+    check(f"{what}: a label reads {expected_text!r}", expected_text in spoken, True)
+    if expected_text not in spoken:
+        print(f"  labels in the box: {spoken}")
+    ok = [n for n in nodes if n.get_role_name() == "push button" and n.get_name() == "OK"]
+    check(f"{what}: an OK button", len(ok), 1)
+    if ok:
+        press(ok[0])
+    check(f"{what}: box gone after OK",
+          wait_for("the box to close", lambda: box_other_than(app, main) is None), True)
+
+
+def main():
+    Atspi.init()
+    announce_screen_reader()
+
+    env = dict(os.environ, LANG="de_DE.UTF-8")
+    env.pop("LC_ALL", None)
+    env.pop("LC_NUMERIC", None)
+    program = subprocess.Popen([PROGRAM], env=env)
+    try:
+        run(program)
+    finally:
+        if program.poll() is None:
+            program.terminate()
+            program.wait(10)
+
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    print("PASS")
+    return 0
+
+
+def run(program):
+    app = wait_for("the program on the accessibility bus",
+                   lambda: (a := application_of(program.pid)) and a.get_child_count() > 0 and a)
+    if app is None:
+        failures.append("program on the bus")
+        return
+
+    main_window = wait_for("the main window", lambda: next(
+        (w for w in windows(app) if w is not None and w.get_name() == "Taschenrechner"), None))
+    if main_window is None:
+        failures.append("main window")
+        return
+    check("main window's kind", main_window.get_role_name(), "frame")
+
+    # Names and kinds, every control once: a name that two controls share
+    # would leave a screen reader user guessing.
+    controls = {}
+    seen = []
+    for node in descendants(main_window):
+        if node.get_role_name() in ("label", "text", "push button"):
+            seen.append((node.get_name(), node.get_role_name()))
+            controls[node.get_name()] = node
+    check("controls, their names and kinds", sorted(seen), sorted(EXPECTED_CONTROLS))
+
+    first, second, result = controls["Erster Operand"], controls["Zweiter Operand"], controls["Ergebnis"]
+    sign = controls["Rechenzeichen"]
+
+    # 12,5 typed on the keyboard into the first field, after moving there
+    # through the bus; 4 put into the second by the bus's text editing.
+    first.grab_focus()
+    wait_for("the first operand to have the focus",
+             lambda: first.get_state_set().contains(Atspi.StateType.FOCUSED))
+    subprocess.run(["xdotool", "type", "--delay", "30", "12,5"], check=True)
+    check("first operand as the bus reads it",
+          wait_for("the typed text", lambda: text_of(first) == "12,5" and text_of(first)) or text_of(first),
+          "12,5")
+    second.set_text_contents("4")
+    check("second operand as the bus reads it", text_of(second), "4")
+
+    press(controls["Mal"])
+    check("result after Mal",
+          wait_for("the result", lambda: text_of(result) == "50" and "50") or text_of(result), "50")
+    sign.clear_cache()
+    check("operator sign's description after Mal", sign.get_description(), "Mal")
+    check("operator sign keeps its name", sign.get_name(), "Rechenzeichen")
+
+    # The boxes a failed calculation brings up must be read out too.
+    second.set_text_contents("0")
+    press(controls["Durch"])
+    answer_box(app, main_window, "division by zero", "Unerlaubte Division durch Null!")
+    check("second operand emptied by the division guard", text_of(second), "")
+
+    first.set_text_contents("abc")
+    second.set_text_contents("1")
+    press(controls["Plus"])
+    answer_box(app, main_window, "no number", "'abc' ist kein gültiger Gleitkommawert.")
+
+    press(controls["Alles löschen"])
+    check("result after Alles löschen",
+          wait_for("the cleared result", lambda: text_of(result) == " " and " ") or text_of(result), " ")
+    sign.clear_cache()
+    check("operator sign's description after Alles löschen", sign.get_description(), "")
+
+    press(controls["Rechnungen beenden"])
+    try:
+        check("exit code after Rechnungen beenden", program.wait(10), 0)
+    except subprocess.TimeoutExpired:
+        failures.append("program did not end")
+        print("FAIL: the program did not end after Rechnungen beenden")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
