@@ -6,7 +6,7 @@
 #   hostile_cases.sh CASE PROGRAM      (inside x_session.sh)
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 hostile_case=$1
 # shellcheck source=e2e_cases.sh
 source "$here/e2e_cases.sh" --helpers "$2"
@@ -125,6 +125,9 @@ still_calculates() {
   click_times
   check_eq "12,5 * 4 afterwards" "$(read_result)" "50"
 }
+
+# tools/soak.sh sources this file with CASE --helpers for the functions above.
+[ "$hostile_case" = --helpers ] && return 0
 
 case "$hostile_case" in
   megabyte)
