@@ -11,22 +11,33 @@ icon_dir=$2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# No icon theme of the machine may stand in for the program's own images.
-no_icons=$(mktemp -d)
-trap 'rm -rf "$no_icons"' EXIT
-export XDG_DATA_DIRS=$no_icons XDG_DATA_HOME=$no_icons
-
-LANG=de_DE.UTF-8 LC_ALL= "$program" &
-app_pid=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Taschenrechner$' | head -1)
-[ -n "$main" ] || { echo "FAIL: window did not appear"; kill "$app_pid"; exit 1; }
-
+# Starts the program with the data directories given, and prints the images
+# of its main window's _NET_WM_ICON, one line each: "W H pixel pixel ...".
 # The property is a run of images: width, height, then width * height ARGB
-# pixels. One line per image: "W H pixel pixel ...".
-images=$(xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n' |
-  awk 'left == 0 { if (NR > 1) print line; w = $1; getline h; left = w * h; line = w " " h; next }
-       { line = line " " $1; left-- }
-       END { if (line != "") print line }')
+# pixels.
+icon_images() {  # data_dir
+  local app_pid main
+  XDG_DATA_DIRS=$1 XDG_DATA_HOME=$data/none LANG=de_DE.UTF-8 LC_ALL= "$program" &
+  app_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Taschenrechner$' | head -1)
+  if [ -n "$main" ]; then
+    xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n' |
+      awk 'left == 0 { if (NR > 1) print line; w = $1; getline h; left = w * h; line = w " " h; next }
+           { line = line " " $1; left-- }
+           END { if (line != "") print line }'
+  else
+    echo "FAIL: window did not appear" >&2
+  fi
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+}
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+mkdir -p "$data/none" "$data/theme/icons/hicolor/32x32/apps"
+
+# With no icon theme that knows the program, its own images.
+images=$(icon_images "$data/none")
 sizes=$(awk '{ print $1 "x" $2 }' <<<"$images" | sort -n | tr '\n' ' ')
 echo "icon sizes: $sizes"
 for want in 16x16 22x22 24x24 32x32 48x48 64x64; do
@@ -54,6 +65,20 @@ while read -r w h pixels; do
   else fail "${w}x${h}: $differing pixels differ from $packaged"; fi
 done <<<"$images"
 
-kill "$app_pid" 2>/dev/null
-wait "$app_pid" 2>/dev/null
+# An icon installed in the desktop's theme wins: here a red square.
+cat >"$data/theme/icons/hicolor/index.theme" <<'THEME'
+[Icon Theme]
+Name=Hicolor
+Directories=32x32/apps
+
+[32x32/apps]
+Size=32
+Type=Fixed
+THEME
+convert -size 32x32 xc:red "$data/theme/icons/hicolor/32x32/apps/p_rechner.png"
+themed=$(icon_images "$data/theme")
+red=$(printf '32 32'; for _ in $(seq 1024); do printf ' 4294901760'; done)  # 0xFFFF0000
+if [ "$themed" = "$red" ]; then echo "ok: the theme's icon wins"
+else fail "the theme's icon did not win: got sizes $(awk '{ printf "%sx%s ", $1, $2 }' <<<"$themed")"; fi
+
 [ "$failures" -eq 0 ] && echo PASS || { echo "$failures check(s) failed"; exit 1; }
