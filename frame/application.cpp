@@ -103,7 +103,7 @@ void TApplication::terminate() {
 
 void TApplication::end_session() { QCoreApplication::exit(0); }
 
-void TApplication::show_exception(const std::exception& failure) { show_error_box(title_, failure.what()); }
+void TApplication::show_exception(const std::exception& failure) { show_error_box(title_, failure_message(failure)); }
 
 void TApplication::show_message(std::string_view text) { show_message_form(title_, text); }
 

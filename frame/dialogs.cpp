@@ -42,10 +42,10 @@ void run_modal(QDialog& box) {
   }
 }
 
-// Builds the box for the error displays. Ctrl+C copies its caption and text,
-// so that a user can pass an error on as text.
+// Builds the box for the error displays. Ctrl+C copies its caption and whole
+// text, so that a user can pass an error on as text.
 std::unique_ptr<QMessageBox> error_box(const QString& caption, const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, shown_in_box(text), QMessageBox::Ok);
   // A failure quotes what the user typed; it must never be read as markup.
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(Qt::ApplicationModal);
@@ -56,7 +56,37 @@ std::unique_ptr<QMessageBox> error_box(const QString& caption, const QString& te
   return box;
 }
 
+constexpr qsizetype kShownChars = 300;
+constexpr qsizetype kShownLines = 16;
+constexpr qsizetype kEdgeChars = 50;
+constexpr qsizetype kEdgeLines = 6;
+
 }  // namespace
+
+QString shown_in_box(const QString& text) {
+  if (text.size() <= kShownChars && text.count(QLatin1Char('\n')) < kShownLines) return text;
+  // The first kEdgeChars characters, up to the kEdgeLines-th line break.
+  QString head = text.left(kEdgeChars);
+  qsizetype cut = -1;
+  for (qsizetype n = 0; n < kEdgeLines && cut < head.size(); ++n) {
+    cut = head.indexOf(QLatin1Char('\n'), cut + 1);
+    if (cut < 0) break;
+  }
+  if (cut >= 0) head.truncate(cut);
+  // The last kEdgeChars characters, from after the kEdgeLines-th line break
+  // counted from the end.
+  QString tail = text.right(kEdgeChars);
+  cut = tail.size();
+  for (qsizetype n = 0; n < kEdgeLines && cut > 0; ++n) {
+    cut = tail.lastIndexOf(QLatin1Char('\n'), cut - 1);
+    if (cut < 0) break;
+    if (n == kEdgeLines - 1) tail.remove(0, cut + 1);
+  }
+  // Never half a character: a surrogate pair stays whole or goes.
+  if (!head.isEmpty() && head.back().isHighSurrogate()) head.chop(1);
+  if (!tail.isEmpty() && tail.front().isLowSurrogate()) tail.remove(0, 1);
+  return head + QStringLiteral(" \u2026 ") + tail;
+}
 
 TMessageForm::TMessageForm(const QString& caption, const QString& text) : QDialog(nullptr) {
   setWindowTitle(caption);
@@ -129,6 +159,11 @@ QString failure_class_name(const std::exception& failure) {
   return QString::fromLatin1(status == 0 && name ? name.get() : typeid(failure).name());
 }
 
+std::string_view failure_message(const std::exception& failure) {
+  if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return own->message();
+  return failure.what();
+}
+
 QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
                             std::string_view message) {
   return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4")
@@ -139,7 +174,7 @@ QString last_resort_message(const QString& class_name, const QString& module, st
 
 void show_last_resort_box(const std::exception& failure, const void* address) {
   const CodeLocation where = locate_code(address);
-  const QString text = last_resort_message(failure_class_name(failure), where.module, where.offset, failure.what());
+  const QString text = last_resort_message(failure_class_name(failure), where.module, where.offset, failure_message(failure));
   const auto box = error_box(from_utf8(kLastResortCaption), text);
   run_modal(*box);
 }

@@ -42,6 +42,14 @@ class TMessageForm : public QDialog {
 // Shows `text` (UTF-8) in a TMessageForm, modally; returns when it is closed.
 void show_message_form(const QString& caption, std::string_view text);
 
+// What the error box shows of a long text: a box must lay its text out at
+// once, and a text of a megabyte takes seconds and fills more than a screen.
+// A text of more than 300 characters or 16 lines keeps its first and last
+// 50 characters (at most 6 lines each), joined by " … ", so that the start
+// of a quoted operand and the end of the message stay in view. Ctrl+C in the
+// box still copies the whole text.
+QString shown_in_box(const QString& text);
+
 // The error box: `message` (UTF-8) with a full stop added when its last byte
 // sorts after one, the error icon and a single OK button, modal to the whole
 // program; returns when it is closed.
@@ -50,6 +58,10 @@ void show_error_box(const QString& caption, std::string_view message);
 // The failure's class name: the calculator's own for its failures,
 // otherwise the C++ type's name.
 QString failure_class_name(const std::exception& failure);
+
+// The failure's message, whole: the calculator's failures may quote operand
+// texts with any byte in them, a NUL included, which what() would cut short.
+std::string_view failure_message(const std::exception& failure);
 
 // The last-resort box's text:
 //   Exception EConvertError in Modul p_rechner bei 0001A2F0.

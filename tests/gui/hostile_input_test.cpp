@@ -1,8 +1,9 @@
 // Operands a user pastes rather than types: a megabyte of digits or of
 // random bytes, format directives, broken UTF-8, control characters,
 // direction marks and markup. Whatever the field keeps of them, "+" must
-// finish, the error box must quote exactly that text as plain data, and the
-// calculator must go on working afterwards.
+// finish, the error box must quote that text as plain data (shortened in the
+// middle on screen when it is long, whole when copied with Ctrl+C), the box
+// must fit on the screen, and the calculator must go on working afterwards.
 //
 // The time each step takes is printed, not judged: only a hang (the test's
 // time-out) fails the run.
@@ -18,6 +19,7 @@
 #include <random>
 
 #include "application.h"
+#include "dialogs.h"
 #include "gui_test_support.h"
 #include "separator.h"
 #include "u_rechner.h"
@@ -39,7 +41,7 @@ QByteArray megabyte_of_digits() {
 
 QByteArray megabyte_of_random_bytes() {
   std::mt19937 engine(kRandomSeed);
-  std::uniform_int_distribution<int> byte(1, 255);
+  std::uniform_int_distribution<int> byte(0, 255);
   QByteArray bytes(kMegabyte, '\0');
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(byte(engine));
   return bytes;
@@ -69,6 +71,7 @@ void paste_into(QLineEdit* field) {
 struct SeenBox {
   bool seen = false;
   QString text;
+  QString copied;  // what Ctrl+C in the box put on the clipboard
   Qt::TextFormat box_format = Qt::AutoText;
   Qt::TextFormat label_format = Qt::AutoText;
   QRect geometry;
@@ -88,6 +91,10 @@ void expect_error_box(SeenBox& seen, const QElapsedTimer& clock) {
       seen.label_format = label->textFormat();
     }
     seen.geometry = box->frameGeometry();
+    box->activateWindow();
+    if (!QTest::qWaitForWindowActive(box)) qWarning("the error box did not become active");
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    seen.copied = QApplication::clipboard()->text();
     QTest::keyClick(box, Qt::Key_Return);
   });
 }
@@ -132,8 +139,6 @@ class HostileInputTest : public QObject {
 
     QTest::newRow("megabyte of digits, first operand") << "EZ1" << megabyte_of_digits() << true;
     QTest::newRow("megabyte of digits, second operand") << "EZ2" << megabyte_of_digits() << true;
-    // Bytes 1 to 255. A NUL character cuts the quote short in the error box
-    // today: a known fault, reproduced apart from this table.
     QTest::newRow("megabyte of random bytes") << "EZ1" << megabyte_of_random_bytes() << false;
     // Would print memory or write through a pointer if the operand were
     // ever used as a format.
@@ -142,6 +147,8 @@ class HostileInputTest : public QObject {
     // A lone continuation byte, a truncated sequence, an overlong slash and
     // an encoded surrogate: UTF-8 decoding replaces each.
     QTest::newRow("invalid UTF-8") << "EZ1" << QByteArray("1\x80" "2\xc3(\xc0\xaf\xed\xa0\x80\xff") << true;
+    // A NUL inside the text: the quote must go on past it.
+    QTest::newRow("NUL character") << "EZ1" << QByteArray("1\0" "2", 3) << true;
     QTest::newRow("control characters") << "EZ1" << QByteArray("1\t2\r\n3\x01\x1b[31m\x7f\b4") << false;
     QTest::newRow("control characters, second operand") << "EZ2" << QByteArray("\x1b]0;x\x07\x0b\x0c") << false;
     // Right-to-left override, right-to-left mark, pop directional
@@ -177,8 +184,19 @@ class HostileInputTest : public QObject {
     const qint64 command_ms = clock.elapsed();
 
     QVERIFY2(seen.seen, "no error box came up");
-    QCOMPARE(seen.text.size(), conversion_message(held).size());
-    QCOMPARE(seen.text, conversion_message(held));
+    // The box shows the message, shortened in the middle when it is too long
+    // to lay out; Ctrl+C gives the whole of it.
+    const QString message = conversion_message(held);
+    QCOMPARE(seen.text, frame::shown_in_box(message));
+    QVERIFY(seen.text.startsWith(message.left(50)));
+    QVERIFY(seen.text.endsWith(QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.")));
+    const QString copy = frame::TApplication::instance()->title() + QStringLiteral("\n\n") + message + QStringLiteral("\n");
+    QCOMPARE(seen.copied.size(), copy.size());
+    QCOMPARE(seen.copied, copy);
+    // And the box fits on the screen, its OK button within reach.
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY2(seen.geometry.height() <= screen.height() && seen.geometry.width() <= screen.width(),
+             qPrintable(QStringLiteral("box %1x%2").arg(seen.geometry.width()).arg(seen.geometry.height())));
     QCOMPARE(seen.box_format, Qt::PlainText);
     QCOMPARE(seen.label_format, Qt::PlainText);
     // The command changed nothing it should not have.
@@ -192,6 +210,40 @@ class HostileInputTest : public QObject {
           static_cast<long long>(seen.up_after_ms), static_cast<long long>(command_ms), seen.geometry.width(),
           seen.geometry.height(), seen.geometry.x(), seen.geometry.y());
     calculator_still_works();
+  }
+
+  void long_text_is_shortened_in_the_middle_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short text stays") << conversion_message(QStringLiteral("abc")) << false;
+    QTest::newRow("300 characters stay") << QString(300, QLatin1Char('7')) << false;
+    QTest::newRow("301 characters are shortened") << QString(301, QLatin1Char('7')) << true;
+    QTest::newRow("15 line breaks stay") << QString(15, QLatin1Char('\n')) << false;
+    QTest::newRow("16 line breaks are shortened") << QString(16, QLatin1Char('\n')) << true;
+    QTest::newRow("megabyte") << conversion_message(QString::fromLatin1(megabyte_of_digits())) << true;
+    // A character outside the basic plane right at the cut: kept whole or dropped.
+    QTest::newRow("surrogate pair at the cut")
+        << QString(49, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(400, QLatin1Char('y')) << true;
+  }
+
+  void long_text_is_shortened_in_the_middle() {
+    QFETCH(QString, text);
+    QFETCH(bool, shortened);
+    const QString shown = frame::shown_in_box(text);
+    if (!shortened) {
+      QCOMPARE(shown, text);
+      return;
+    }
+    QVERIFY(shown.contains(QStringLiteral(" \u2026 ")));
+    QVERIFY(shown.size() <= 103);
+    QVERIFY(shown.count(QLatin1Char('\n')) <= 10);
+    const qsizetype gap = shown.indexOf(QStringLiteral(" \u2026 "));
+    QVERIFY(text.startsWith(shown.left(gap)));
+    QVERIFY(text.endsWith(shown.mid(gap + 3)));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      if (shown[i].isHighSurrogate()) QVERIFY(i + 1 < shown.size() && shown[i + 1].isLowSurrogate());
+      if (shown[i].isLowSurrogate()) QVERIFY(i > 0 && shown[i - 1].isHighSurrogate());
+    }
   }
 
   // A megabyte that is a number after all: a zero, the separator and a
