@@ -30,16 +30,7 @@ fi
 
 packages=(galculator gnome-calculator kcalc qalculate-gtk speedcrunch x11-apps
           xvfb openbox dbus-daemon x11-utils gcc libc6-dev libx11-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$repo/tools/install-deps.sh" only "${packages[@]}"
 
 # name, command, the Debian package it comes from ("" for ours)
 programs=(

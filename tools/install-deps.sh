@@ -3,6 +3,7 @@
 # machine lacks. Run as root. Installs nothing when everything is present.
 #   tools/install-deps.sh core   compiler, CMake, GoogleTest, Google Benchmark, locales
 #   tools/install-deps.sh gui    core plus Qt 6, fonts, Xvfb and the desktop test tools
+#   tools/install-deps.sh only PACKAGE...   just these packages
 set -euo pipefail
 
 core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
@@ -17,8 +18,13 @@ gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
      dpkg-dev file desktop-file-utils appstream man-db
      at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0)
 
-want=("${core[@]}")
-[ "${1:-core}" = gui ] && want+=("${gui[@]}")
+profile=${1:-core}
+case $profile in
+  core) want=("${core[@]}") ;;
+  gui) want=("${core[@]}" "${gui[@]}") ;;
+  only) shift; want=("$@") ;;
+  *) echo "usage: $0 core|gui|only PACKAGE..." >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do
@@ -30,6 +36,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ "$profile" = only ] && exit 0
 
 # The tests read numbers in a German and a C locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

@@ -11,16 +11,7 @@ build=build-aarch64
 toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
 
 want=(g++-aarch64-linux-gnu qemu-user googletest cmake make)
-missing=()
-for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+tools/install-deps.sh only "${want[@]}"
 
 # GoogleTest for aarch64, from the sources Debian ships in /usr/src/googletest.
 gtest_prefix=$PWD/$build/googletest-install
