@@ -32,6 +32,14 @@ packages=(galculator gnome-calculator kcalc qalculate-gtk speedcrunch x11-apps
           xvfb openbox dbus-daemon x11-utils gcc libc6-dev libx11-dev)
 "$repo/tools/install-deps.sh" only "${packages[@]}"
 
+# No program may reach the network while it is measured (one of them looks up
+# exchange rates at start): the run goes on in a network namespace of its
+# own, which has no interface but an unconfigured loopback. X and D-Bus talk
+# over Unix sockets and are not affected.
+if [ -z "${RECHNER_OFFLINE:-}" ]; then
+  RECHNER_OFFLINE=1 exec unshare --net -- "$0" "$@"
+fi
+
 # name, command, the Debian package it comes from ("" for ours)
 programs=(
   "Taschenrechner|$ours|"
