@@ -157,13 +157,13 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
   resize(description.width, description.height);
 }
 
-void TForm::bind_clicks(calc::WindowOps& window) {
+void TForm::bind_clicks() {
   for (const ControlDescription& c : description_.controls) {
     if (c.click == nullptr) continue;
     auto* button = control<TButton>(c.name);
     assert(button != nullptr);
     const ClickHandler handler = c.click;
-    button->set_on_click([handler, &window] { handler(window); });
+    button->set_on_click([handler, this, button] { handler(*this, button); });
   }
 }
 

@@ -43,9 +43,8 @@ class TForm : public QWidget {
   int text_height() const { return text_height_; }
 
  protected:
-  // Binds every button's click to its handler with `window` as the fields'
-  // owner.
-  void bind_clicks(calc::WindowOps& window);
+  // Binds every button's click to its handler on this form.
+  void bind_clicks();
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -5,11 +5,11 @@
 #include <span>
 #include <string_view>
 
-namespace calc {
-class WindowOps;
-}
+class QObject;
 
 namespace frame {
+
+class TForm;
 
 struct FontDescription {
   std::string_view family;
@@ -20,7 +20,8 @@ struct FontDescription {
 
 enum class ControlKind { kLabel, kEdit, kButton };
 
-using ClickHandler = void (*)(calc::WindowOps&);
+// Runs a button's click on its form; the sender is the clicked button.
+using ClickHandler = void (*)(TForm& form, QObject* sender);
 
 struct ControlDescription {
   std::string_view name;

@@ -42,8 +42,17 @@ TForm1::TForm1(int pixels_per_inch)
       BDurch(control<frame::TButton>("BDurch")),
       BLoeschen(control<frame::TButton>("BLoeschen")),
       BEnde(control<frame::TButton>("BEnde")) {
-  bind_clicks(*this);
+  bind_clicks();
 }
+
+// The click handlers: each runs its command on this window's fields. The
+// clicked button is not looked at.
+void TForm1::BEndeClick(QObject* /*sender*/) { calc::BEndeClick(*this); }
+void TForm1::BLoeschenClick(QObject* /*sender*/) { calc::BLoeschenClick(*this); }
+void TForm1::BPlusClick(QObject* /*sender*/) { calc::BPlusClick(*this); }
+void TForm1::BMinusClick(QObject* /*sender*/) { calc::BMinusClick(*this); }
+void TForm1::BMalClick(QObject* /*sender*/) { calc::BMalClick(*this); }
+void TForm1::BDurchClick(QObject* /*sender*/) { calc::BDurchClick(*this); }
 
 frame::TEdit* TForm1::edit(calc::Field field) const {
   switch (field) {

@@ -30,6 +30,14 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   frame::TButton* const BLoeschen;
   frame::TButton* const BEnde;
 
+  // The click handlers, bound to the buttons by the form description.
+  void BEndeClick(QObject* sender);
+  void BLoeschenClick(QObject* sender);
+  void BPlusClick(QObject* sender);
+  void BMinusClick(QObject* sender);
+  void BMalClick(QObject* sender);
+  void BDurchClick(QObject* sender);
+
   // calc::WindowOps
   std::string read_text(calc::Field field) override;
   void write_text(calc::Field field, std::string_view text) override;
