@@ -2,7 +2,9 @@
 
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 
 #include <limits>
 
@@ -35,9 +37,46 @@ void TLabel::fit_to_caption() {
   resize(metrics.horizontalAdvance(measured), metrics.height());
 }
 
+namespace {
+
+// The caret's blink rate is one setting for the whole application, and only
+// the field with the focus blinks. So the field that holds a long text while
+// it has the focus sets the rate to "steady" and gives the user's rate back
+// when it loses the focus or the long text.
+const TEdit* g_steady_caret_owner = nullptr;
+int g_users_flash_time = 0;
+
+void hold_caret_steady(const TEdit* owner) {
+  if (g_steady_caret_owner == owner) return;
+  QStyleHints* hints = QGuiApplication::styleHints();
+  if (g_steady_caret_owner == nullptr) g_users_flash_time = hints->cursorFlashTime();
+  g_steady_caret_owner = owner;
+  // A flash time of 0 stops the blink timer and shows the caret.
+  hints->setCursorFlashTime(0);
+}
+
+void release_caret(const TEdit* owner) {
+  if (g_steady_caret_owner != owner) return;
+  g_steady_caret_owner = nullptr;
+  QGuiApplication::styleHints()->setCursorFlashTime(g_users_flash_time);
+}
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
   setMaxLength(std::numeric_limits<int>::max());
   setFrame(true);
+  connect(this, &QLineEdit::textChanged, this, [this] { update_caret(hasFocus()); });
+}
+
+TEdit::~TEdit() { release_caret(this); }
+
+void TEdit::update_caret(bool focused) {
+  if (focused && text().size() > kSteadyCaretLength) {
+    hold_caret_steady(this);
+  } else {
+    release_caret(this);
+  }
 }
 
 void TEdit::enter() {
@@ -47,6 +86,8 @@ void TEdit::enter() {
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
+  // Before the line edit starts its blink timer.
+  update_caret(true);
   QLineEdit::focusInEvent(event);
   switch (event->reason()) {
     case Qt::TabFocusReason:
@@ -58,6 +99,11 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     default:  // a mouse click places the caret itself; reactivation keeps what was
       break;
   }
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  update_caret(false);
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {

@@ -31,16 +31,33 @@ class TLabel : public QLabel {
 // or from the program selects its whole text, so typing replaces it; entering
 // it by a mouse click selects nothing and puts the caret where the user
 // clicked.
+//
+// While the field has the focus and holds more than kSteadyCaretLength
+// characters, its caret stops blinking and stays visible. Qt's line edit
+// measures its whole text again on every repaint, and a blinking caret
+// repaints twice a second: with a pasted megabyte in many scripts each
+// repaint takes longer than half a second, and the program would never be
+// idle again.
 class TEdit : public QLineEdit {
   Q_OBJECT
 
  public:
+  // Qt's own default length limit for a line edit: up to it the field
+  // behaves as any other; past it repaints become slow enough to matter
+  // (about 20 ms per 32,768 characters of mixed scripts).
+  static constexpr qsizetype kSteadyCaretLength = 32767;
+
   explicit TEdit(QWidget* parent);
+  ~TEdit() override;
   // Gives the field the keyboard focus as a command does: text selected.
   void enter();
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void update_caret(bool focused);
 };
 
 // A push button that is never a default or cancel button. Enter and Space

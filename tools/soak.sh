@@ -44,8 +44,6 @@ start_s=$(date +%s)
 
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status"; }
 hwm_kib() { awk '/^VmHWM:/ {print $2}' "/proc/$app_pid/status"; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat" 2>/dev/null; }
-
 alive() {
   kill -0 "$app_pid" 2>/dev/null && return 0
   wait "$app_pid"
@@ -56,18 +54,14 @@ alive() {
 # Waits until the program has used no processor time for 60 ms: it has
 # handled what was sent. Fails on a hang.
 wait_idle() {  # what was done, for the report
-  local t0 before after deadline
+  local t0
   t0=$(now_ms)
-  deadline=$(($(date +%s) + kHangGuardSeconds))
-  before=$(cpu_ticks)
-  while :; do
-    sleep 0.06
-    after=$(cpu_ticks)
-    [ "$after" = "$before" ] && break
-    before=$after
+  if ! comes_to_rest 60; then
     alive
-    [ "$(date +%s)" -lt "$deadline" ] || { fail "p_rechner busy for ${kHangGuardSeconds} s after: $1"; exit 1; }
-  done
+    fail "p_rechner busy for ${kHangGuardSeconds} s after: $1"
+    exit 1
+  fi
+  alive
   local took=$(($(now_ms) - t0))
   if [ "$took" -gt "$slowest_ms" ]; then slowest_ms=$took; slowest_what=$1; fi
 }

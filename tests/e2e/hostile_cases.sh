@@ -19,6 +19,25 @@ readonly kHangGuardSeconds=120
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# The program's processor time so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat" 2>/dev/null; }
+
+# Waits until the program has used no processor time for the given time: it
+# has done what it was given and does not keep itself busy (as a caret would
+# that takes longer to repaint than to blink). Returns 1 after the hang guard.
+comes_to_rest() {  # quiet milliseconds
+  local before after pause deadline=$(($(date +%s) + kHangGuardSeconds))
+  pause=$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))
+  before=$(cpu_ticks)
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    sleep "$pause"
+    after=$(cpu_ticks)
+    [ "$after" = "$before" ] && return 0
+    before=$after
+  done
+  return 1
+}
+
 # Offers the file's bytes on the clipboard. xclip keeps serving them in the
 # background until another program takes the clipboard or the X server ends.
 offer() { xclip -selection clipboard -i "$1" >/dev/null 2>&1 </dev/null; }
@@ -70,6 +89,8 @@ paste_and_add() {  # file, "EZ1" or "EZ2"
   offer "$file"
   "$into"
   xdotool key --clearmodifiers ctrl+a ctrl+v
+  comes_to_rest 300 || fail "p_rechner still busy ${kHangGuardSeconds} s after the paste"
+  echo "info: at rest after the paste: $(($(now_ms) - t0)) ms"
   copy_field "$into" "$work/held"
   echo "info: paste and copy back: $(($(now_ms) - t0)) ms, field holds $(wc -c <"$work/held") bytes"
   if cmp -s "$work/held" "$file"; then echo "ok: $field holds the pasted text"; else fail "$field does not hold the pasted text"; fi
@@ -133,6 +154,29 @@ case "$hostile_case" in
   megabyte)
     # 2^20 digits: far beyond any number's length, so no number.
     head -c 1048576 /dev/zero | tr '\0' '7' >"$work/operand"
+    start
+    paste_and_add "$work/operand" EZ1
+    still_calculates
+    click_quit
+    expect_exit 0
+    ;;
+
+  scripts)
+    # A megabyte of characters from a dozen scripts in random order, each a
+    # run of its own for the text layout: Latin, Greek, Cyrillic, Hebrew,
+    # Arabic, Devanagari, Thai, kana, Han, Hangul, emoji, combining marks.
+    python3 - >"$work/operand" <<'PYTHON'
+import random, sys
+blocks = [(0x21, 0x7E), (0xA1, 0x24F), (0x391, 0x3C9), (0x410, 0x44F), (0x5D0, 0x5EA),
+          (0x621, 0x64A), (0x905, 0x939), (0xE01, 0xE30), (0x3041, 0x3096),
+          (0x4E00, 0x9FFF), (0xAC00, 0xD7A3), (0x1F600, 0x1F64F), (0x300, 0x36F)]
+rng = random.Random(20261216)
+out = bytearray()
+while len(out) < 1048576 - 4:
+    low, high = rng.choice(blocks)
+    out += chr(rng.randint(low, high)).encode()
+sys.stdout.buffer.write(bytes(out))
+PYTHON
     start
     paste_and_add "$work/operand" EZ1
     still_calculates

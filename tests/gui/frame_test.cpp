@@ -1,9 +1,13 @@
 // The application frame on its own: the title, the boxes and the dialogs,
-// the start-up show state and the German of what Qt draws.
+// the start-up show state, the German of what Qt draws and the caret of a
+// field holding a long text.
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 
@@ -11,6 +15,7 @@
 
 #include "app_title.h"
 #include "application.h"
+#include "controls.h"
 #include "dialogs.h"
 #include "gui_test_support.h"
 #include "show_state.h"
@@ -18,6 +23,36 @@
 using rechner_test::when_modal;
 
 namespace {
+
+// Whether the field draws its caret: inside the frame and in the caret's
+// rectangle, a column of black pixels nearly as tall as a line. A digit is
+// less tall, the focus frame is blue.
+bool caret_shown(QLineEdit& field) {
+  // Painting scrolls the text to the caret; only then is its place known.
+  const QImage image = field.grab().toImage();
+  const QRect caret =
+      field.inputMethodQuery(Qt::ImCursorRectangle).toRect() & field.rect().adjusted(2, 2, -2, -2);
+  const int tall = field.fontMetrics().height() - 2;
+  for (int x = caret.left(); x <= caret.right(); ++x) {
+    int run = 0;
+    for (int y = caret.top(); y <= caret.bottom(); ++y) {
+      run = qGray(image.pixel(x, y)) < 48 ? run + 1 : 0;
+      if (run >= tall) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the caret is drawn in every one of the samples taken over `ms`.
+bool caret_shown_throughout(QLineEdit& field, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    if (!caret_shown(field)) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
 
 class FrameTest : public QObject {
   Q_OBJECT
@@ -133,6 +168,98 @@ class FrameTest : public QObject {
     QVERIFY(long_form.text_label()->width() <= half);
     QVERIFY(long_form.text_label()->width() > half * 3 / 4);
     QVERIFY(long_form.text_label()->height() >= 3 * line);
+  }
+
+  // The blink rate is one setting for the application: it must follow the
+  // focus and the length of the focused field's text, and come back as the
+  // user had it.
+  void long_text_holds_the_caret_steady() {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    constexpr int kUsersFlashTime = 1234;
+    hints->setCursorFlashTime(kUsersFlashTime);
+    QWidget window;
+    window.resize(300, 80);
+    frame::TEdit first(&window);
+    frame::TEdit second(&window);
+    first.setGeometry(10, 10, 120, 21);
+    second.setGeometry(150, 10, 120, 21);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString at_limit(frame::TEdit::kSteadyCaretLength, u'7');
+
+    first.setFocus();
+    QTRY_VERIFY(first.hasFocus());
+    first.setText(at_limit);
+    QCOMPARE(hints->cursorFlashTime(), kUsersFlashTime);
+    first.insert(QStringLiteral("8"));  // one past the limit, as typed
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    first.backspace();
+    QCOMPARE(hints->cursorFlashTime(), kUsersFlashTime);
+    first.insert(QStringLiteral("8"));
+    QCOMPARE(hints->cursorFlashTime(), 0);
+
+    // A long text in a field without the focus changes nothing; the focus
+    // passing from one long field to the other keeps the caret steady.
+    second.setText(at_limit + at_limit);
+    first.clear();
+    QCOMPARE(hints->cursorFlashTime(), kUsersFlashTime);
+    second.setFocus();
+    QTRY_VERIFY(second.hasFocus());
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    first.setText(at_limit + u'8');
+    first.setFocus();
+    QTRY_VERIFY(first.hasFocus());
+    QCOMPARE(hints->cursorFlashTime(), 0);
+
+    // Leaving the window gives the rate back, coming back takes it again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(hints->cursorFlashTime(), kUsersFlashTime);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(first.hasFocus());
+    QCOMPARE(hints->cursorFlashTime(), 0);
+
+    // A field that goes away while holding it gives it back.
+    {
+      frame::TEdit third(&window);
+      third.setText(at_limit + at_limit);
+      third.show();
+      third.setFocus();
+      QTRY_VERIFY(third.hasFocus());
+      QCOMPARE(hints->cursorFlashTime(), 0);
+      first.clear();  // so that only `third` holds the long text
+      second.clear();
+    }
+    QCOMPARE(hints->cursorFlashTime(), kUsersFlashTime);
+  }
+
+  // The steady caret is a shown one, also when the long text arrives while
+  // the blinking caret is in its dark phase.
+  void steady_caret_is_shown() {
+    QGuiApplication::styleHints()->setCursorFlashTime(200);
+    QWidget window;
+    window.resize(200, 50);
+    frame::TEdit field(&window);
+    field.setGeometry(10, 10, 150, 21);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field.setFocus();
+    QTRY_VERIFY(field.hasFocus());
+
+    field.setText(QStringLiteral("7"));
+    QTRY_VERIFY(caret_shown(field));
+    QTRY_VERIFY(!caret_shown(field));  // it blinks, and is dark now
+
+    field.setText(QString(frame::TEdit::kSteadyCaretLength + 1, u'7'));
+    QVERIFY(caret_shown_throughout(field, 600));
+
+    field.setText(QStringLiteral("7"));
+    QTRY_VERIFY(!caret_shown(field));  // short again: it blinks again
   }
 
   void start_up_show_state_data() {
