@@ -7,6 +7,10 @@
 
 #include <cassert>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app_title.h"
 #include "dialogs.h"
 #include "separator.h"
@@ -17,9 +21,24 @@
 namespace frame {
 namespace {
 
+// A pasted megabyte passes through buffers of tens of megabytes (its text,
+// its layout, the edit's undo steps). glibc's allocator raises the size it
+// serves from its own heap to the largest block freed so far, and keeps the
+// heap's freed pages: after one such paste the program would hold on to a
+// hundred megabytes it no longer uses, more after each new pattern of
+// blocks. Blocks from 256 KiB up always get pages of their own, returned
+// when freed. An explicit setting in the environment wins.
+void return_large_blocks() {
+#if defined(__GLIBC__)
+  if (qEnvironmentVariableIsSet("GLIBC_TUNABLES") || qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_")) return;
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 // Runs before the toolkit starts. The form adapts its layout to the screen's
 // density by itself; Qt scaling whole windows on top would scale it twice.
 int& prepare_toolkit(int& argc) {
+  return_large_blocks();
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   return argc;
 }

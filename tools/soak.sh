@@ -114,10 +114,8 @@ head -c 65536 /dev/zero | tr '\0' '5' >"$pool/$n"; n=$((n + 1))
 python3 -c "import random,sys; r=random.Random($seed); sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range(65536)))" >"$pool/$n"
 n=$((n + 1))
 pool_size=$n
-# The largest operand, pasted in the warm-up and then now and again. A
-# megabyte keeps the program busy for many seconds per error box, so short
-# runs use a quarter of it.
-if [ "$seconds" -ge 300 ]; then big_bytes=1048576; else big_bytes=262144; fi
+# The largest operand, pasted in the warm-up and then now and again.
+big_bytes=1048576
 head -c "$big_bytes" /dev/zero | tr '\0' '7' >"$work/big_digits"
 python3 -c "import random,sys; r=random.Random($seed + 1); sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range($big_bytes)))" >"$work/big_random"
 last_big_s=0
@@ -192,8 +190,12 @@ one_action() {
 }
 
 # The quiet state in which memory is compared: no box or menu up, the
-# fields cleared, the clipboard owned by another program.
-quiet_rss() {
+# fields cleared, the clipboard owned by another program. Sets rss to VmRSS
+# and adds it to the samples, with its split into anonymous memory (the
+# heap) and mapped files (fonts, libraries) to the parts.
+samples=
+parts=
+measure_quiet() {
   dismiss_boxes
   send_keys Escape
   click_clear
@@ -202,7 +204,9 @@ quiet_rss() {
   offer "$work/quiet"
   wait_idle "clearing"
   sleep 0.5
-  rss_kib
+  rss=$(rss_kib)
+  samples="$samples $rss"
+  parts="$parts $(awk '/^RssAnon:/ {a = $2} /^RssFile:/ {f = $2} END {print a "+" f}' "/proc/$app_pid/status")"
 }
 
 # The largest operand into a field, then "+" and its error box.
@@ -231,13 +235,13 @@ echo "soak: big random after $(($(date +%s) - start_s)) s"
 click_result; send_keys ctrl+a ctrl+c; wait_idle "copying"
 echo "soak: copy after $(($(date +%s) - start_s)) s"
 for _ in $(seq 60); do one_action; done
-rss_base=$(quiet_rss)
+measure_quiet
+rss_base=$rss
 warm_s=$(($(date +%s) - start_s))
 echo "soak: warm-up done after $warm_s s, $events events; VmRSS at start $rss_start KiB, after warm-up $rss_base KiB"
 
 end_s=$((start_s + seconds))
 next_sample_s=$(($(date +%s) + 15))
-samples="$rss_base"
 while [ "$(date +%s)" -lt "$end_s" ]; do
   one_action
   now_s=$(date +%s)
@@ -245,17 +249,18 @@ while [ "$(date +%s)" -lt "$end_s" ]; do
     if [ $((RANDOM % 2)) = 0 ]; then big_paste_and_add "$work/big_digits"; else big_paste_and_add "$work/big_random"; fi
   fi
   if [ "$now_s" -ge "$next_sample_s" ]; then
-    samples="$samples $(quiet_rss)"
+    measure_quiet
     next_sample_s=$((now_s + 15))
   fi
 done
 
-rss_end=$(quiet_rss)
-samples="$samples $rss_end"
+measure_quiet
+rss_end=$rss
 growth=$((rss_end - rss_base))
 echo "soak: $(($(date +%s) - start_s)) s, $actions actions, $events events sent, $boxes boxes dismissed"
 echo "soak: slowest until idle: $slowest_ms ms ($slowest_what)"
-echo "soak: VmRSS KiB in the quiet state, every 15 s: $samples"
+echo "soak: VmRSS KiB in the quiet state, every 15 s:$samples"
+echo "soak: of it anonymous + mapped files:$parts"
 echo "soak: VmRSS after warm-up $rss_base KiB, at the end $rss_end KiB, growth $growth KiB (bound $kRssBoundKiB KiB); peak (VmHWM) $(hwm_kib) KiB"
 [ "$growth" -le "$kRssBoundKiB" ] && echo "ok: memory growth within the bound" || fail "memory grew by $growth KiB"
 
