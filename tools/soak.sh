@@ -24,14 +24,17 @@ seed=$4
 source "$root/tests/e2e/hostile_cases.sh" --helpers "$program"
 
 # Memory may grow by this much over its value after the warm-up. The
-# warm-up has pasted, quoted and copied the largest operand once, so the
-# allocator's pool already holds what such a text needs (a quote of a
-# megabyte is 2 MiB as UTF-16, its text layout several times that); what
-# stays allocated afterwards in the quiet state measured below is
-# allocator slack, a few hundred KiB in practice. A leak of the pasted text
-# on each paste of it (256 KiB or 1 MiB, twice that as UTF-16) passes
-# 8 MiB within a few pastes, while small leaks per click are
-# LeakSanitizer's to find (tools/test-gui-asan.sh).
+# warm-up leaves behind what stays for good once the largest operand has
+# been through the program. Above all each edit field's undo history: Qt
+# records an edit character by character and keeps the history's buffer at
+# its largest size when the history is cleared. The largest edit is a
+# megabyte pasted over a megabyte (one removed, one inserted), which leaves
+# some 64 MiB in the field for good, so the warm-up does that once in every
+# field; it also quotes and copies the largest operand. What changes afterwards
+# in the quiet state measured below is allocator slack, a few hundred KiB
+# in practice. A leak of the pasted text on each paste of it (1 MiB, twice
+# that as UTF-16) passes 8 MiB within a few pastes, while small leaks per
+# click are LeakSanitizer's to find (tools/test-gui-asan.sh).
 readonly kRssBoundKiB=$((8 * 1024))
 
 RANDOM=$seed
@@ -129,9 +132,9 @@ click_clear() { click_at 64 216 139 25; }
 safe_keys=(Tab shift+Tab Left Right Up Down Home End BackSpace Delete Escape
            0 1 2 3 4 5 6 7 8 9 comma period minus plus e E shift+Home ctrl+a)
 
-paste_file() {  # file
+paste_file() {  # file [field's click function]
   offer "$1"
-  "${fields[RANDOM % 3]}"
+  "${2:-${fields[RANDOM % 3]}}"
   events=$((events + 1))
   send_keys ctrl+a ctrl+v
   wait_idle "pasting $(wc -c <"$1") bytes"
@@ -210,8 +213,8 @@ measure_quiet() {
 }
 
 # The largest operand into a field, then "+" and its error box.
-big_paste_and_add() {  # file
-  paste_file "$1"
+big_paste_and_add() {  # file [field's click function]
+  paste_file "$@"
   click_plus
   events=$((events + 1))
   wait_idle "a ${big_bytes}-byte operand and +"
@@ -225,13 +228,15 @@ echo "soak: $seconds s, seed $seed, largest operand $big_bytes bytes"
 start
 rss_start=$(rss_kib)
 
-# Warm-up: a little of everything, the largest operands once each.
+# Warm-up: a little of everything; in every field the largest operands,
+# the one pasted over the other.
 for _ in $(seq 60); do one_action; done
 echo "soak: 60 actions after $(($(date +%s) - start_s)) s"
-big_paste_and_add "$work/big_digits"
-echo "soak: big digits after $(($(date +%s) - start_s)) s"
-big_paste_and_add "$work/big_random"
-echo "soak: big random after $(($(date +%s) - start_s)) s"
+for field in "${fields[@]}"; do
+  paste_file "$work/big_digits" "$field"
+  big_paste_and_add "$work/big_random" "$field"
+  echo "soak: largest operands in ${field#click_} after $(($(date +%s) - start_s)) s"
+done
 click_result; send_keys ctrl+a ctrl+c; wait_idle "copying"
 echo "soak: copy after $(($(date +%s) - start_s)) s"
 for _ in $(seq 60); do one_action; done
