@@ -26,6 +26,14 @@ inline void when_modal(std::function<void(QWidget*)> inspect, int turns_left = 1
   });
 }
 
+// Shows the window and waits until it has the keyboard.
+template <typename Window>
+Window& shown_and_active(Window& window) {
+  window.show();
+  if (!QTest::qWaitForWindowActive(&window)) qWarning("window did not become active");
+  return window;
+}
+
 }  // namespace rechner_test
 
 // The test's main: the program's own application object, then the tests.

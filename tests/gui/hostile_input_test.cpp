@@ -107,9 +107,7 @@ class HostileInputTest : public QObject {
 
   TForm1& shown_form() {
     form_ = std::make_unique<TForm1>(96);
-    form_->show();
-    if (!QTest::qWaitForWindowActive(form_.get())) qWarning("window did not become active");
-    return *form_;
+    return rechner_test::shown_and_active(*form_);
   }
 
   // After whatever went before, an ordinary calculation still comes out right.

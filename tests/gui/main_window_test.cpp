@@ -59,9 +59,7 @@ class MainWindowTest : public QObject {
   // Shows the window and waits until it has the keyboard.
   TForm1& shown_form() {
     form_ = std::make_unique<TForm1>(96);
-    form_->show();
-    if (!QTest::qWaitForWindowActive(form_.get())) qWarning("window did not become active");
-    return *form_;
+    return rechner_test::shown_and_active(*form_);
   }
 
   QWidget* named(const QString& name) { return form_->client_area()->findChild<QWidget*>(name); }
