@@ -5,7 +5,11 @@
 #include <QLibraryInfo>
 #include <QSessionManager>
 
+#include <cxxabi.h>
+
 #include <cassert>
+#include <cstdlib>
+#include <typeinfo>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -13,7 +17,7 @@
 
 #include "app_title.h"
 #include "dialogs.h"
-#include "separator.h"
+#include "form.h"
 #include "show_state.h"
 #include "termination_signal.h"
 #include "throw_site.h"
@@ -62,6 +66,14 @@ QIcon program_icon(const QString& name) {
 
 }  // namespace
 
+FailureText plain_failure_text(const std::exception& failure) {
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), &std::free);
+  return {QString::fromLatin1(status == 0 && name ? name.get() : typeid(failure).name()),
+          QString::fromUtf8(failure.what())};
+}
+
 TApplication* TApplication::instance_ = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolkit(argc), argv) {
@@ -101,13 +113,15 @@ void TApplication::adopt(std::unique_ptr<QWidget> form) {
   if (main_form_ == nullptr) {
     main_form_ = form.get();
     main_form_->setWindowIconText(title_);
+    if (auto* main = qobject_cast<TForm*>(main_form_)) connect(main, &TForm::closed, this, &TApplication::terminate);
   }
   forms_.push_back(std::move(form));
 }
 
 void TApplication::fail(const std::exception& failure) {
   failed_ = true;
-  show_last_resort_box(failure, last_throw_site());
+  const FailureText text = describe_failure_(failure);
+  show_last_resort_box(text.class_name, text.message, last_throw_site());
 }
 
 int TApplication::run() {
@@ -122,24 +136,11 @@ void TApplication::terminate() {
 
 void TApplication::end_session() { QCoreApplication::exit(0); }
 
-void TApplication::show_exception(const std::exception& failure) { show_error_box(title_, failure_message(failure)); }
-
-void TApplication::show_message(std::string_view text) { show_message_form(title_, text); }
-
 bool TApplication::event(QEvent* event) {
   // The nearest a Linux program gets to being told that the user's formats
-  // changed: Qt sends it where the platform announces one, and whenever the
-  // program's own idea of the locale changes.
-  if (event->type() == QEvent::LocaleChange) calc::reload_format_settings();
+  // changed.
+  if (event->type() == QEvent::LocaleChange) emit formats_changed();
   return QApplication::event(event);
-}
-
-void run_guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& failure) {
-    if (TApplication* app = TApplication::instance()) app->show_exception(failure);
-  }
 }
 
 }  // namespace frame

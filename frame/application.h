@@ -1,6 +1,6 @@
 // The application object: one per process, created at start-up before any
 // window. It knows the application title, owns the forms, runs the message
-// loop and shows what goes wrong.
+// loop and reports a failure while a form is built.
 //
 // The title is the program file's name (see app_title.h). It is the caption
 // of the error box and of the message dialog, and it names the program to
@@ -17,14 +17,22 @@
 #include <QTranslator>
 
 #include <exception>
-#include <functional>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace frame {
 
 class TerminationSignal;
+
+// How the last-resort box names a failure: its class and its message line.
+struct FailureText {
+  QString class_name;
+  QString message;
+};
+
+// Names a failure by its C++ type and what(): for a program that has no
+// failure classes of its own to name.
+FailureText plain_failure_text(const std::exception& failure);
 
 class TApplication : public QApplication {
   Q_OBJECT
@@ -37,9 +45,13 @@ class TApplication : public QApplication {
 
   const QString& title() const { return title_; }
 
+  // How the last-resort box names failures; plain_failure_text until set.
+  void set_failure_text(FailureText (*describe)(const std::exception&)) { describe_failure_ = describe; }
+
   // Creates a form of class Form, hidden. The first form created becomes the
-  // main window. A failure while it is built shows the last-resort box; the
-  // application then creates nothing more and run() ends at once with 1.
+  // main window; closing it ends the program. A failure while it is built
+  // shows the last-resort box; the application then creates nothing more and
+  // run() ends at once with 1.
   template <class Form>
   Form* create_form() {
     if (failed_) return nullptr;
@@ -65,10 +77,11 @@ class TApplication : public QApplication {
   // and the loop ends when it takes the request.
   void terminate();
 
-  // The error display: shows the failure's message in the error box.
-  void show_exception(const std::exception& failure);
-  // The message display: shows `text` in the message dialog.
-  void show_message(std::string_view text);
+ signals:
+  // The user's formats may have changed: Qt sends QEvent::LocaleChange where
+  // the platform announces a change, and whenever the program's own idea of
+  // the locale changes.
+  void formats_changed();
 
  protected:
   bool event(QEvent* event) override;
@@ -85,11 +98,8 @@ class TApplication : public QApplication {
   TerminationSignal* termination_ = nullptr;
   std::vector<std::unique_ptr<QWidget>> forms_;
   QWidget* main_form_ = nullptr;
+  FailureText (*describe_failure_)(const std::exception&) = &plain_failure_text;
   bool failed_ = false;
 };
-
-// Runs a command and shows any failure that leaves it in the error box. This
-// is where failures stop: none may unwind into the toolkit.
-void run_guarded(const std::function<void()>& command);
 
 }  // namespace frame

@@ -8,8 +8,6 @@
 
 #include <limits>
 
-#include "application.h"
-
 namespace frame {
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -110,12 +108,7 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
   setDefault(false);
   setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QPushButton::clicked, this, [this] {
-    if (on_click_) run_guarded(on_click_);
-  });
 }
-
-void TButton::set_on_click(std::function<void()> handler) { on_click_ = std::move(handler); }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {

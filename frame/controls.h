@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <functional>
-
 namespace frame {
 
 // A one-line caption whose size always follows its text in its font; the left
@@ -68,15 +66,9 @@ class TButton : public QPushButton {
 
  public:
   explicit TButton(QWidget* parent);
-  // Runs `handler` on every click. A failure it raises is shown in the error
-  // box and goes no further.
-  void set_on_click(std::function<void()> handler);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  std::function<void()> on_click_;
 };
 
 }  // namespace frame

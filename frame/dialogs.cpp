@@ -13,23 +13,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
-#include "errors.h"
 #include "throw_site.h"
 
 namespace frame {
 namespace {
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-constexpr std::string_view kLastResortCaption = "Anwendungsfehler";
 
 // Runs `box` modally. Afterwards the window that was active before is active
 // again, as it is when a box with an owner window closes.
@@ -88,7 +77,8 @@ QString shown_in_box(const QString& text) {
   return head + QStringLiteral(" \u2026 ") + tail;
 }
 
-TMessageForm::TMessageForm(const QString& caption, const QString& text) : QDialog(nullptr) {
+TMessageForm::TMessageForm(const QString& caption, const QString& text, const QString& button_caption)
+    : QDialog(nullptr) {
   setWindowTitle(caption);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);
@@ -108,7 +98,7 @@ TMessageForm::TMessageForm(const QString& caption, const QString& text) : QDialo
                                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
   text_->setFixedSize(wrapped.width() + 1, wrapped.height());
 
-  ok_ = new QPushButton(from_utf8(calc::kMsgOk.text), this);
+  ok_ = new QPushButton(button_caption, this);
   ok_->setObjectName(QStringLiteral("OK"));
   ok_->setDefault(true);
   ok_->setAutoDefault(true);
@@ -141,41 +131,27 @@ void TMessageForm::centre() {
   move(std::max(place.left(), screen_rect_.left()), std::max(place.top(), screen_rect_.top()));
 }
 
-void show_message_form(const QString& caption, std::string_view text) {
-  TMessageForm form(caption, from_utf8(text));
+void show_message_form(const QString& caption, const QString& text, const QString& button_caption) {
+  TMessageForm form(caption, text, button_caption);
   run_modal(form);
 }
 
-void show_error_box(const QString& caption, std::string_view message) {
-  const auto box = error_box(caption, from_utf8(calc::error_box_text(message)));
+void show_error_box(const QString& caption, const QString& text) {
+  const auto box = error_box(caption, text);
   run_modal(*box);
 }
 
-QString failure_class_name(const std::exception& failure) {
-  if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return QString::fromLatin1(own->class_name());
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), &std::free);
-  return QString::fromLatin1(status == 0 && name ? name.get() : typeid(failure).name());
-}
-
-std::string_view failure_message(const std::exception& failure) {
-  if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return own->message();
-  return failure.what();
-}
-
 QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
-                            std::string_view message) {
+                            const QString& message) {
   return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4")
       .arg(class_name, module,
-           QStringLiteral("%1").arg(static_cast<qulonglong>(offset), 8, 16, QLatin1Char('0')).toUpper(),
-           from_utf8(calc::last_resort_text(message)));
+           QStringLiteral("%1").arg(static_cast<qulonglong>(offset), 8, 16, QLatin1Char('0')).toUpper(), message);
 }
 
-void show_last_resort_box(const std::exception& failure, const void* address) {
+void show_last_resort_box(const QString& class_name, const QString& message, const void* address) {
   const CodeLocation where = locate_code(address);
-  const QString text = last_resort_message(failure_class_name(failure), where.module, where.offset, failure_message(failure));
-  const auto box = error_box(from_utf8(kLastResortCaption), text);
+  const auto box = error_box(QStringLiteral("Anwendungsfehler"),
+                             last_resort_message(class_name, where.module, where.offset, message));
   run_modal(*box);
 }
 

@@ -8,22 +8,20 @@
 #include <QString>
 
 #include <cstdint>
-#include <exception>
-#include <string_view>
 
 class QLabel;
 class QPushButton;
 
 namespace frame {
 
-// A message with one "OK" button, no icon, the application title as its
-// caption, the text wrapped at half the screen's width; centred on the
-// screen of the active window. OK, Enter, Esc and the close box end it.
+// A message with one button, no icon, the text wrapped at half the screen's
+// width; centred on the screen of the active window. The button, Enter, Esc
+// and the close box end it.
 class TMessageForm : public QDialog {
   Q_OBJECT
 
  public:
-  TMessageForm(const QString& caption, const QString& text);
+  TMessageForm(const QString& caption, const QString& text, const QString& button_caption);
 
   QLabel* text_label() const { return text_; }
   QPushButton* ok_button() const { return ok_; }
@@ -39,8 +37,8 @@ class TMessageForm : public QDialog {
   QPushButton* ok_ = nullptr;
 };
 
-// Shows `text` (UTF-8) in a TMessageForm, modally; returns when it is closed.
-void show_message_form(const QString& caption, std::string_view text);
+// Shows `text` in a TMessageForm, modally; returns when it is closed.
+void show_message_form(const QString& caption, const QString& text, const QString& button_caption);
 
 // What the error box shows of a long text: a box must lay its text out at
 // once, and a text of a megabyte takes seconds and fills more than a screen.
@@ -50,27 +48,20 @@ void show_message_form(const QString& caption, std::string_view text);
 // box still copies the whole text.
 QString shown_in_box(const QString& text);
 
-// The error box: `message` (UTF-8) with a full stop added when its last byte
-// sorts after one, the error icon and a single OK button, modal to the whole
-// program; returns when it is closed.
-void show_error_box(const QString& caption, std::string_view message);
+// The error box: `text` as plain text (never markup), the error icon and a
+// single OK button, modal to the whole program; returns when it is closed.
+// Ctrl+C in the box copies its caption and whole text.
+void show_error_box(const QString& caption, const QString& text);
 
-// The failure's class name: the calculator's own for its failures,
-// otherwise the C++ type's name.
-QString failure_class_name(const std::exception& failure);
-
-// The failure's message, whole: the calculator's failures may quote operand
-// texts with any byte in them, a NUL included, which what() would cut short.
-std::string_view failure_message(const std::exception& failure);
-
-// The last-resort box's text:
+// The last-resort box's text, the message line taken as it is:
 //   Exception EConvertError in Modul p_rechner bei 0001A2F0.
 //   'x' ist kein gültiger Gleitkommawert.
 QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
-                            std::string_view message);
+                            const QString& message);
 
-// The box for a failure that no command handler caught, caption
-// "Anwendungsfehler"; `address` is where it was raised.
-void show_last_resort_box(const std::exception& failure, const void* address);
+// The box for a failure outside any command, caption "Anwendungsfehler":
+// the failure's class name and message line, and the module and offset of
+// `address`, where it was raised.
+void show_last_resort_box(const QString& class_name, const QString& message, const void* address);
 
 }  // namespace frame

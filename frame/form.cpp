@@ -9,11 +9,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cassert>
-#include <cstdlib>
-#include <vector>
 
-#include "application.h"
 #include "controls.h"
 
 namespace frame {
@@ -30,12 +28,6 @@ QFont make_font(const FontDescription& description, int pixel_height) {
   font.setPixelSize(pixel_height);
   font.setBold(description.bold);
   return font;
-}
-
-// The height a line of "0" takes in `font`: ascent plus descent, the measure
-// the layout's sizes were made with.
-int text_height_of(const QFont& font) {
-  return QFontMetrics(font).height();
 }
 
 // A form is a window to assistive technology, which a screen reader announces
@@ -68,17 +60,16 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
   setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
 
-  // First the window font follows the screen's density; then, if that changed
-  // the height of its text, every control is scaled by the same ratio.
+  // The window font follows the screen's density; if that changes the height
+  // of its text, place() scales every control by the same ratio.
   int font_height = -description.font.height;
   if (pixels_per_inch != description.pixels_per_inch) {
     font_height = mul_div(font_height, pixels_per_inch, description.pixels_per_inch);
   }
   const QFont window_font = make_font(description.font, font_height);
   setFont(window_font);
-  text_height_ = text_height_of(window_font);
-  const int design_height = description.text_height;
-  auto scale = [&](int v) { return text_height_ == design_height ? v : mul_div(v, text_height_, design_height); };
+  // Ascent plus descent of the window font: the measure the layout was made with.
+  text_height_ = QFontMetrics(window_font).height();
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -87,68 +78,10 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
   client_ = new QWidget;
   client_->setBackgroundRole(QPalette::Window);
   client_->setAutoFillBackground(true);
+  scroll_->setWidget(client_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
-
-  std::vector<std::pair<int, QWidget*>> tab_stops;
-  for (const ControlDescription& c : description.controls) {
-    const int left = scale(c.left);
-    const int top = scale(c.top);
-    QRect place(left, top, scale(c.left + c.width) - left, scale(c.top + c.height) - top);
-    QWidget* widget = nullptr;
-    switch (c.kind) {
-      case ControlKind::kLabel: {
-        auto* label = new TLabel(client_);
-        if (c.font != nullptr) {
-          label->setFont(make_font(*c.font, scale(-c.font->height)));
-          if (c.font->black) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, Qt::black);
-            label->setPalette(palette);
-          }
-        }
-        label->move(place.topLeft());
-        label->set_caption(from_utf8(c.text));
-        widget = label;
-        break;
-      }
-      case ControlKind::kEdit: {
-        auto* edit = new TEdit(client_);
-        // Text height plus four pixels of border and margin above and below.
-        place.setHeight(text_height_ + 8);
-        edit->setGeometry(place);
-        widget = edit;
-        break;
-      }
-      case ControlKind::kButton: {
-        auto* button = new TButton(client_);
-        button->setText(from_utf8(c.text));
-        button->setGeometry(place);
-        widget = button;
-        break;
-      }
-    }
-    widget->setObjectName(from_utf8(c.name));
-    if (!c.accessible_name.empty()) widget->setAccessibleName(from_utf8(c.accessible_name));
-    if (c.tab_order >= 0) tab_stops.emplace_back(c.tab_order, widget);
-  }
-
-  std::sort(tab_stops.begin(), tab_stops.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < tab_stops.size(); ++i) {
-    QWidget::setTabOrder(tab_stops[i - 1].second, tab_stops[i].second);
-  }
-  // The first control in tab order takes the focus when the window is first
-  // activated.
-  if (!tab_stops.empty()) tab_stops.front().second->setFocus(Qt::ActiveWindowFocusReason);
-
-  QRect extent;
-  for (QWidget* child : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    extent = extent.united(child->geometry());
-  }
-  client_->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
-  scroll_->setWidget(client_);
 
   // The stored position and size are those of the outer frame. Qt places a
   // window's frame at move()'s point, but resize() sets the inner size; the
@@ -157,14 +90,72 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
   resize(description.width, description.height);
 }
 
-void TForm::bind_clicks() {
-  for (const ControlDescription& c : description_.controls) {
-    if (c.click == nullptr) continue;
-    auto* button = control<TButton>(c.name);
-    assert(button != nullptr);
-    const ClickHandler handler = c.click;
-    button->set_on_click([handler, this, button] { handler(*this, button); });
+int TForm::scaled(int v) const {
+  const int design_height = description_.text_height;
+  return text_height_ == design_height ? v : mul_div(v, text_height_, design_height);
+}
+
+QRect TForm::place(const ControlDescription& c) const {
+  const int left = scaled(c.left);
+  const int top = scaled(c.top);
+  return {left, top, scaled(c.left + c.width) - left, scaled(c.top + c.height) - top};
+}
+
+TLabel* TForm::add_label(const ControlDescription& c) {
+  auto* label = new TLabel(client_);
+  if (c.font != nullptr) {
+    label->setFont(make_font(*c.font, scaled(-c.font->height)));
+    if (c.font->black) {
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, Qt::black);
+      label->setPalette(palette);
+    }
   }
+  label->move(place(c).topLeft());
+  label->set_caption(from_utf8(c.text));
+  adopt(label, c);
+  return label;
+}
+
+TEdit* TForm::add_edit(const ControlDescription& c) {
+  auto* edit = new TEdit(client_);
+  QRect rect = place(c);
+  // Text height plus four pixels of border and margin above and below.
+  rect.setHeight(text_height_ + 8);
+  edit->setGeometry(rect);
+  adopt(edit, c);
+  return edit;
+}
+
+TButton* TForm::add_button(const ControlDescription& c) {
+  auto* button = new TButton(client_);
+  button->setText(from_utf8(c.text));
+  button->setGeometry(place(c));
+  adopt(button, c);
+  return button;
+}
+
+void TForm::adopt(QWidget* control, const ControlDescription& c) {
+  control->setObjectName(from_utf8(c.name));
+  if (!c.accessible_name.empty()) control->setAccessibleName(from_utf8(c.accessible_name));
+
+  if (c.tab_order >= 0) {
+    const auto at = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), c.tab_order,
+                                     [](int order, const auto& stop) { return order < stop.first; });
+    tab_stops_.insert(at, {c.tab_order, control});
+    for (std::size_t i = 1; i < tab_stops_.size(); ++i) {
+      QWidget::setTabOrder(tab_stops_[i - 1].second, tab_stops_[i].second);
+    }
+    // The first control in tab order takes the focus when the window is
+    // first activated.
+    if (tab_stops_.front().second == control) control->setFocus(Qt::ActiveWindowFocusReason);
+  }
+
+  // The client area is as large as its controls reach, so that a smaller
+  // window scrolls.
+  const QRect extent = control->geometry();
+  client_->setMinimumSize(std::max(client_->minimumWidth(), extent.right() + 1),
+                          std::max(client_->minimumHeight(), extent.bottom() + 1));
 }
 
 bool TForm::event(QEvent* event) {
@@ -191,9 +182,7 @@ void TForm::fit_outer_size() {
 
 void TForm::closeEvent(QCloseEvent* event) {
   event->accept();
-  if (TApplication* app = TApplication::instance(); app != nullptr && app->main_form() == this) {
-    app->terminate();
-  }
+  emit closed();
 }
 
 }  // namespace frame

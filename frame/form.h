@@ -1,4 +1,4 @@
-// A top-level window built from its form description.
+// A top-level window laid out from its form description.
 //
 // The controls sit at fixed places on a client area inside a scroll area:
 // resizing, maximising or minimising the window moves none of them, and scroll
@@ -7,13 +7,18 @@
 
 #include <QWidget>
 
-#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "form_description.h"
 
 class QScrollArea;
 
 namespace frame {
+
+class TButton;
+class TEdit;
+class TLabel;
 
 // The screen's density in pixels per inch, as the form adapts to it.
 int screen_pixels_per_inch();
@@ -25,16 +30,9 @@ class TForm : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window, hidden, with all its controls, its layout adapted to a
-  // screen of `pixels_per_inch`. Click handlers stay unbound: the derived
-  // window binds them with bind_clicks() once it is complete.
+  // Builds the window, hidden and still empty, its layout adapted to a screen
+  // of `pixels_per_inch`. The derived window adds its controls.
   TForm(const FormDescription& description, int pixels_per_inch);
-
-  // The control of that name, created from the description.
-  template <class Control>
-  Control* control(std::string_view name) const {
-    return findChild<Control*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-  }
 
   // The area the controls are placed on, inside the scroll area.
   QWidget* client_area() const { return client_; }
@@ -42,20 +40,33 @@ class TForm : public QWidget {
   // Height of "0" in the window font, after the adaptation to the screen.
   int text_height() const { return text_height_; }
 
+ signals:
+  // The window was closed: by its close box, the window manager or close().
+  void closed();
+
  protected:
-  // Binds every button's click to its handler on this form.
-  void bind_clicks();
+  // Each creates one control on the client area as its description says,
+  // scaled to the form's density, and puts it in the tab order.
+  TLabel* add_label(const ControlDescription& description);
+  TEdit* add_edit(const ControlDescription& description);
+  TButton* add_button(const ControlDescription& description);
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A length of the layout at the form's density: scaled by the ratio of the
+  // window font's text height to the one the layout was made for.
+  int scaled(int length) const;
+  QRect place(const ControlDescription& description) const;
+  void adopt(QWidget* control, const ControlDescription& description);
   void fit_outer_size();
 
   const FormDescription& description_;
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;
   int text_height_ = 0;
+  std::vector<std::pair<int, QWidget*>> tab_stops_;  // in tab order
   bool outer_size_fitted_ = false;
 };
 

@@ -2,14 +2,9 @@
 // each of its controls. Everything it leaves out takes the control's default.
 #pragma once
 
-#include <span>
 #include <string_view>
 
-class QObject;
-
 namespace frame {
-
-class TForm;
 
 struct FontDescription {
   std::string_view family;
@@ -18,19 +13,12 @@ struct FontDescription {
   bool black = false;  // text in black rather than the window text colour
 };
 
-enum class ControlKind { kLabel, kEdit, kButton };
-
-// Runs a button's click on its form; the sender is the clicked button.
-using ClickHandler = void (*)(TForm& form, QObject* sender);
-
 struct ControlDescription {
-  std::string_view name;
-  ControlKind kind;
+  std::string_view name;            // the control's object name
   int left, top, width, height;     // in the client area, at the form's density
-  std::string_view text;            // caption of a label or button; UTF-8
-  const FontDescription* font;      // nullptr: the window font
-  int tab_order;                    // -1: takes no focus
-  ClickHandler click;               // nullptr: none
+  std::string_view text = {};       // caption of a label or button; UTF-8
+  const FontDescription* font = nullptr;  // nullptr: the window font
+  int tab_order = -1;               // -1: takes no focus
   // What a screen reader calls the control; UTF-8. Empty: its text.
   std::string_view accessible_name = {};
 };
@@ -41,7 +29,6 @@ struct FormDescription {
   FontDescription font;
   int pixels_per_inch;  // density the layout was made for
   int text_height;      // height of "0" in the window font at that density
-  std::span<const ControlDescription> controls;
 };
 
 }  // namespace frame

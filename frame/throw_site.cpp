@@ -5,6 +5,13 @@
 #include "app_title.h"
 
 namespace frame {
+namespace {
+thread_local const void* g_throw_site = nullptr;
+}  // namespace
+
+const void* last_throw_site() noexcept { return g_throw_site; }
+
+void note_throw_site(const void* address) noexcept { g_throw_site = address; }
 
 CodeLocation locate_code(const void* address) {
   Dl_info info{};

@@ -1,9 +1,9 @@
 // Where a failure was raised, for the last-resort box.
 //
-// A C++ exception carries no address of its own. The program therefore
-// notes, for every throw on the thread, the code address the throw came
-// from; the box that reports a failure nobody handled reads the address of
-// the latest one.
+// A C++ exception carries no address of its own. A program that wants its
+// last-resort box to say where a failure arose notes, for every throw on the
+// thread, the code address the throw came from (a hook in front of the C++
+// run time's throw entry does that); the box reads the latest one.
 #pragma once
 
 #include <QString>
@@ -12,8 +12,10 @@
 
 namespace frame {
 
-// The return address of the most recent throw on this thread, or nullptr.
+// The return address of the most recent throw on this thread, or nullptr
+// when none was noted.
 const void* last_throw_site() noexcept;
+void note_throw_site(const void* address) noexcept;
 
 struct CodeLocation {
   QString module;        // file name of the module, without its directory

@@ -1,5 +1,6 @@
 // Taschenrechner: the program entry.
 #include "application.h"
+#include "failures.h"
 #include "float_unit.h"
 #include "separator.h"
 #include "u_rechner.h"
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
   calc::fp_reset();
   calc::reload_format_settings();
   frame::TApplication application(argc, argv);
+  application.set_failure_text(&rechner::failure_text);
   application.create_form<rechner::TForm1>();
   return application.run();
 }

@@ -1,8 +1,14 @@
 #include "u_rechner.h"
 
+#include <QCoreApplication>
+
 #include <cassert>
 
 #include "application.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "failures.h"
+#include "separator.h"
 #include "u_rechner_form.h"
 
 namespace rechner {
@@ -18,8 +24,8 @@ QString from_utf8(std::string_view text) {
 QString spoken_sign(const QString& sign) {
   const QString bare = sign.trimmed();
   if (bare.isEmpty()) return {};
-  for (const frame::ControlDescription& c : kControls) {
-    if (c.kind == frame::ControlKind::kButton && from_utf8(c.text) == bare) return from_utf8(c.accessible_name);
+  for (const frame::ControlDescription* button : kOperatorButtons) {
+    if (from_utf8(button->text) == bare) return from_utf8(button->accessible_name);
   }
   return bare;
 }
@@ -30,29 +36,46 @@ TForm1::TForm1() : TForm1(frame::screen_pixels_per_inch()) {}
 
 TForm1::TForm1(int pixels_per_inch)
     : TForm(kForm1, pixels_per_inch),
-      LTitel(control<frame::TLabel>("LTitel")),
-      EZ1(control<frame::TEdit>("EZ1")),
-      LOpz(control<frame::TLabel>("LOpz")),
-      EZ2(control<frame::TEdit>("EZ2")),
-      LGleich(control<frame::TLabel>("LGleich")),
-      EErg(control<frame::TEdit>("EErg")),
-      BPlus(control<frame::TButton>("BPlus")),
-      BMinus(control<frame::TButton>("BMinus")),
-      BMal(control<frame::TButton>("BMal")),
-      BDurch(control<frame::TButton>("BDurch")),
-      BLoeschen(control<frame::TButton>("BLoeschen")),
-      BEnde(control<frame::TButton>("BEnde")) {
-  bind_clicks();
+      LTitel(add_label(kLTitel)),
+      LOpz(add_label(kLOpz)),
+      LGleich(add_label(kLGleich)),
+      EZ1(add_edit(kEZ1)),
+      EZ2(add_edit(kEZ2)),
+      EErg(add_edit(kEErg)),
+      BPlus(add_button(kBPlus)),
+      BMinus(add_button(kBMinus)),
+      BMal(add_button(kBMal)),
+      BDurch(add_button(kBDurch)),
+      BLoeschen(add_button(kBLoeschen)),
+      BEnde(add_button(kBEnde)) {
+  connect(BPlus, &frame::TButton::clicked, this, &TForm1::BPlusClick);
+  connect(BMinus, &frame::TButton::clicked, this, &TForm1::BMinusClick);
+  connect(BMal, &frame::TButton::clicked, this, &TForm1::BMalClick);
+  connect(BDurch, &frame::TButton::clicked, this, &TForm1::BDurchClick);
+  connect(BLoeschen, &frame::TButton::clicked, this, &TForm1::BLoeschenClick);
+  connect(BEnde, &frame::TButton::clicked, this, &TForm1::BEndeClick);
+
+  // Operands are read and results written with the user's decimal separator,
+  // read again whenever the formats may have changed.
+  if (frame::TApplication* app = frame::TApplication::instance()) {
+    connect(app, &frame::TApplication::formats_changed, this, [] { calc::reload_format_settings(); });
+  }
 }
 
-// The click handlers: each runs its command on this window's fields. The
-// clicked button is not looked at.
-void TForm1::BEndeClick(QObject* /*sender*/) { calc::BEndeClick(*this); }
-void TForm1::BLoeschenClick(QObject* /*sender*/) { calc::BLoeschenClick(*this); }
-void TForm1::BPlusClick(QObject* /*sender*/) { calc::BPlusClick(*this); }
-void TForm1::BMinusClick(QObject* /*sender*/) { calc::BMinusClick(*this); }
-void TForm1::BMalClick(QObject* /*sender*/) { calc::BMalClick(*this); }
-void TForm1::BDurchClick(QObject* /*sender*/) { calc::BDurchClick(*this); }
+void TForm1::BPlusClick() { run(calc::BPlusClick); }
+void TForm1::BMinusClick() { run(calc::BMinusClick); }
+void TForm1::BMalClick() { run(calc::BMalClick); }
+void TForm1::BDurchClick() { run(calc::BDurchClick); }
+void TForm1::BLoeschenClick() { run(calc::BLoeschenClick); }
+void TForm1::BEndeClick() { run(calc::BEndeClick); }
+
+void TForm1::run(void (*command)(calc::WindowOps&)) {
+  try {
+    command(*this);
+  } catch (const std::exception& failure) {
+    show_failure(failure);
+  }
+}
 
 frame::TEdit* TForm1::edit(calc::Field field) const {
   switch (field) {
@@ -92,7 +115,9 @@ void TForm1::empty_edit(calc::Field field) { edit(field)->clear(); }
 
 void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
 
-void TForm1::show_message(std::string_view text) { frame::TApplication::instance()->show_message(text); }
+void TForm1::show_message(std::string_view text) {
+  frame::show_message_form(QCoreApplication::applicationName(), from_utf8(text), from_utf8(calc::kMsgOk.text));
+}
 
 void TForm1::close_main_window() { close(); }
 

@@ -1,6 +1,6 @@
-// The calculator window: TForm1, built from its form description, with one
-// field per control. It carries out the window operations the six commands
-// work through, on its own controls.
+// The calculator window: TForm1, laid out from its form description, with
+// one member per control and one click handler per button. It carries out
+// the window operations the six commands work through, on its own controls.
 #pragma once
 
 #include "commands.h"
@@ -17,11 +17,12 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   TForm1();
   explicit TForm1(int pixels_per_inch);
 
+  // The controls, in the order they are created.
   frame::TLabel* const LTitel;
-  frame::TEdit* const EZ1;
   frame::TLabel* const LOpz;
-  frame::TEdit* const EZ2;
   frame::TLabel* const LGleich;
+  frame::TEdit* const EZ1;
+  frame::TEdit* const EZ2;
   frame::TEdit* const EErg;
   frame::TButton* const BPlus;
   frame::TButton* const BMinus;
@@ -30,13 +31,13 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   frame::TButton* const BLoeschen;
   frame::TButton* const BEnde;
 
-  // The click handlers, bound to the buttons by the form description.
-  void BEndeClick(QObject* sender);
-  void BLoeschenClick(QObject* sender);
-  void BPlusClick(QObject* sender);
-  void BMinusClick(QObject* sender);
-  void BMalClick(QObject* sender);
-  void BDurchClick(QObject* sender);
+  // The click handlers, each connected to its button's clicked signal.
+  void BPlusClick();
+  void BMinusClick();
+  void BMalClick();
+  void BDurchClick();
+  void BLoeschenClick();
+  void BEndeClick();
 
   // calc::WindowOps
   std::string read_text(calc::Field field) override;
@@ -47,6 +48,9 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   void close_main_window() override;
 
  private:
+  // Runs a command on this window's fields. This is where a command's
+  // failure stops: it is shown in the error box and never unwinds into Qt.
+  void run(void (*command)(calc::WindowOps&));
   frame::TEdit* edit(calc::Field field) const;
 };
 

@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "errors.h"
+#include "failures.h"
 #include "float_unit.h"
 #include "separator.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
   calc::fp_reset();
   calc::reload_format_settings();
   frame::TApplication application(argc, argv);
+  application.set_failure_text(&rechner::failure_text);
   application.create_form<FailingForm>();
   return application.run();
 }

@@ -88,75 +88,69 @@ class FrameTest : public QObject {
     QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("Alles ausw\u00e4hlen"));
   }
 
-  void error_box_text_data() {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("letter gets a full stop") << "abc" << "abc.";
-    QTest::newRow("digit gets a full stop") << "Fehler 7" << "Fehler 7.";
-    QTest::newRow("exclamation mark stays") << "Null!" << "Null!";
-    QTest::newRow("full stop not doubled") << "Ende." << "Ende.";
-    QTest::newRow("trailing blank stays") << "x " << "x ";
-    QTest::newRow("empty stays empty") << "" << "";
+  // The box shows its text as it is given, as plain text: a failure may
+  // quote what the user typed.
+  void error_box_shows_its_text_as_given_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no full stop of its own") << "abc";
+    QTest::newRow("markup stays text") << "<b>fett</b> &amp;";
+    QTest::newRow("empty") << "";
   }
 
-  void error_box_text() {
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
-    QString title, text;
+  void error_box_shows_its_text_as_given() {
+    QFETCH(QString, text);
+    QString title, shown;
     int buttons = 0;
+    Qt::TextFormat format = Qt::AutoText;
     when_modal([&](QWidget* widget) {
       auto* box = qobject_cast<QMessageBox*>(widget);
       if (box == nullptr) return widget->close(), void();
       title = box->windowTitle();
-      text = box->text();
+      shown = box->text();
+      format = box->textFormat();
       buttons = static_cast<int>(box->buttons().size());
       QTest::keyClick(box, Qt::Key_Return);
     });
-    frame::show_error_box(QStringLiteral("Titel"), message.toStdString());
+    frame::show_error_box(QStringLiteral("Titel"), text);
     QCOMPARE(title, QStringLiteral("Titel"));
-    QCOMPARE(text, shown);
+    QCOMPARE(shown, text);
+    QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttons, 1);
   }
 
-  // A failure of any C++ kind stops at the click, in the error box.
-  void guarded_command_shows_foreign_failures() {
-    QString text;
-    when_modal([&](QWidget* box) {
-      text = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
-      box->close();
-    });
-    bool after = false;
-    frame::run_guarded([] { throw std::runtime_error("kaputt"); });
-    after = true;
-    QVERIFY(after);
-    QCOMPARE(text, QStringLiteral("kaputt."));
+  // A failure of a program without failure classes of its own is named by
+  // its C++ type.
+  void plain_failure_text_names_the_type() {
+    const frame::FailureText text = frame::plain_failure_text(std::runtime_error("kaputt"));
+    QCOMPARE(text.class_name, QStringLiteral("std::runtime_error"));
+    QCOMPARE(text.message, QStringLiteral("kaputt"));
   }
 
   void last_resort_text_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<qulonglong>("offset");
     QTest::addColumn<QString>("text");
-    QTest::newRow("message gets a full stop")
-        << "Gleitkomma\u00fcberlauf" << 0x1A2F0ull
+    QTest::newRow("offset in eight upper-case hex digits")
+        << "Gleitkomma\u00fcberlauf." << 0x1A2F0ull
         << QStringLiteral("Exception EOverflow in Modul p_rechner bei 0001A2F0.\nGleitkomma\u00fcberlauf.");
-    QTest::newRow("full stop not doubled, exclamation mark does get one")
-        << "Halt!" << 0xABCDEF12ull << "Exception EOverflow in Modul p_rechner bei ABCDEF12.\nHalt!.";
+    QTest::newRow("the message line as given") << "Halt!" << 0xABCDEF12ull
+                                                << "Exception EOverflow in Modul p_rechner bei ABCDEF12.\nHalt!";
     QTest::newRow("empty message") << "" << 0x0ull << "Exception EOverflow in Modul p_rechner bei 00000000.\n";
     // The message is data: a placeholder in it is not filled.
     QTest::newRow("percent signs stay") << "%1 %s" << 0x10ull
-                                        << "Exception EOverflow in Modul p_rechner bei 00000010.\n%1 %s.";
+                                        << "Exception EOverflow in Modul p_rechner bei 00000010.\n%1 %s";
   }
 
   void last_resort_text() {
     QFETCH(QString, message);
     QFETCH(qulonglong, offset);
     QFETCH(QString, text);
-    QCOMPARE(frame::last_resort_message("EOverflow", "p_rechner", offset, message.toStdString()), text);
+    QCOMPARE(frame::last_resort_message("EOverflow", "p_rechner", offset, message), text);
   }
 
   void message_form_wraps_at_half_the_screen() {
     const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
-    frame::TMessageForm short_form("Titel", "Unerlaubte Division durch Null!");
+    frame::TMessageForm short_form("Titel", "Unerlaubte Division durch Null!", "OK");
     const int line = short_form.text_label()->fontMetrics().height();
     QCOMPARE(short_form.text_label()->height(), line);
     QCOMPARE(short_form.windowTitle(), QStringLiteral("Titel"));
@@ -164,7 +158,7 @@ class FrameTest : public QObject {
 
     QString long_text;
     for (int i = 0; i < 60; ++i) long_text += QStringLiteral("Wort%1 ").arg(i);
-    frame::TMessageForm long_form("Titel", long_text.trimmed());
+    frame::TMessageForm long_form("Titel", long_text.trimmed(), "OK");
     QVERIFY(long_form.text_label()->width() <= half);
     QVERIFY(long_form.text_label()->width() > half * 3 / 4);
     QVERIFY(long_form.text_label()->height() >= 3 * line);

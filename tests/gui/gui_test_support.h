@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "application.h"
+#include "failures.h"
 
 namespace rechner_test {
 
@@ -36,10 +37,12 @@ Window& shown_and_active(Window& window) {
 
 }  // namespace rechner_test
 
-// The test's main: the program's own application object, then the tests.
-#define RECHNER_GUI_TEST_MAIN(TestClass)          \
-  int main(int argc, char* argv[]) {              \
-    frame::TApplication application(argc, argv); \
-    TestClass test;                               \
-    return QTest::qExec(&test, argc, argv);       \
+// The test's main: the program's own application object, naming failures
+// as the program does, then the tests.
+#define RECHNER_GUI_TEST_MAIN(TestClass)                     \
+  int main(int argc, char* argv[]) {                         \
+    frame::TApplication application(argc, argv);            \
+    application.set_failure_text(&rechner::failure_text);   \
+    TestClass test;                                          \
+    return QTest::qExec(&test, argc, argv);                  \
   }

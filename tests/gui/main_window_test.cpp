@@ -11,9 +11,12 @@
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 
 #include "application.h"
 #include "dialogs.h"
+#include "errors.h"
+#include "failures.h"
 #include "gui_test_support.h"
 #include "separator.h"
 #include "u_rechner.h"
@@ -477,6 +480,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.EZ1->text(), QStringLiteral("7"));
     QCOMPARE(form.EErg->text(), QStringLiteral("old"));
     QCOMPARE(form.LOpz->text(), QStringLiteral(" / "));
+  }
+
+  // A failure of any kind stops in the error box; the calculator's own are
+  // named by their class in the last-resort box.
+  void failures_read_as_the_program_names_them() {
+    QString text;
+    when_modal([&](QWidget* box) {
+      if (auto* message_box = qobject_cast<QMessageBox*>(box)) text = message_box->text();
+      box->close();
+    });
+    rechner::show_failure(std::runtime_error("kaputt"));
+    QCOMPARE(text, QStringLiteral("kaputt."));
+
+    const frame::FailureText overflow = rechner::failure_text(calc::EOverflow(std::string(calc::kMsgOverflow.text)));
+    QCOMPARE(overflow.class_name, QStringLiteral("EOverflow"));
+    QCOMPARE(overflow.message, QStringLiteral("Gleitkomma\u00fcberlauf."));
+    // A message quoting a NUL is shown whole.
+    const frame::FailureText quoted = rechner::failure_text(calc::invalid_float_error(std::string("1\0" "2", 3)));
+    QCOMPARE(quoted.class_name, QStringLiteral("EConvertError"));
+    QCOMPARE(quoted.message, QStringLiteral("'1") + QChar(0) + QStringLiteral("2' ist kein g\u00fcltiger Gleitkommawert."));
   }
 
   void settings_change_reloads_the_separator() {

@@ -1,0 +1,38 @@
+#include "failures.h"
+
+#include <QCoreApplication>
+
+#include <string_view>
+
+#include "dialogs.h"
+#include "errors.h"
+
+namespace rechner {
+namespace {
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string_view message_of(const std::exception& failure) {
+  if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return own->message();
+  return failure.what();
+}
+
+}  // namespace
+
+QString error_box_text(const std::exception& failure) { return from_utf8(calc::error_box_text(message_of(failure))); }
+
+void show_failure(const std::exception& failure) {
+  frame::show_error_box(QCoreApplication::applicationName(), error_box_text(failure));
+}
+
+frame::FailureText failure_text(const std::exception& failure) {
+  const QString message = from_utf8(calc::last_resort_text(message_of(failure)));
+  if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) {
+    return {QString::fromLatin1(own->class_name()), message};
+  }
+  return {frame::plain_failure_text(failure).class_name, message};
+}
+
+}  // namespace rechner

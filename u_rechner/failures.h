@@ -1,0 +1,25 @@
+// How the calculator's failures read to the user: in the error box, when a
+// command fails, and in the last-resort box, when the window cannot be built.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+#include "application.h"
+
+namespace rechner {
+
+// The error box's text for a failure: its message whole (a message may
+// quote an operand with any byte in it, a NUL included, which what() would
+// cut short), with a full stop added when its last byte sorts after one.
+QString error_box_text(const std::exception& failure);
+
+// Shows the failure in the error box, captioned with the application title.
+void show_failure(const std::exception& failure);
+
+// The last-resort box's naming of a failure: the calculator's own class
+// name, or the C++ type's for any other failure, and the message line.
+frame::FailureText failure_text(const std::exception& failure);
+
+}  // namespace rechner
