@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QLibraryInfo>
 #include <QSessionManager>
 
@@ -53,15 +56,23 @@ QString default_title() {
   return title;
 }
 
-// The program's icon: the desktop's icon of the program's name when its icon
-// theme has one, so an installed icon wins; otherwise the images the program
-// carries in its resources under :/MAINICON, one file per size.
-QIcon program_icon(const QString& name) {
-  QIcon carried;
-  for (const QFileInfo& image : QDir(QStringLiteral(":/MAINICON")).entryInfoList(QDir::Files)) {
-    carried.addFile(image.filePath());
+// The images the program carries in its resources under :/MAINICON: one
+// file <side>.argb per size, side * side raw 32-bit ARGB pixels stored
+// uncompressed, used where they lie. Nothing is decoded, and no image plugin
+// is loaded, while the program starts.
+QIcon carried_icon() {
+  QIcon icon;
+  const QDir dir(QStringLiteral(":/MAINICON"));
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    const QResource pixels(dir.filePath(name));
+    const int side = name.section(u'.', 0, 0).toInt();
+    if (side <= 0 || pixels.compressionAlgorithm() != QResource::NoCompression ||
+        pixels.size() != qint64(side) * side * 4) {
+      continue;
+    }
+    icon.addPixmap(QPixmap::fromImage(QImage(pixels.data(), side, side, QImage::Format_ARGB32)));
   }
-  return QIcon::fromTheme(name, carried);
+  return icon;
 }
 
 }  // namespace
@@ -83,7 +94,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolki
   title_ = default_title();
   setApplicationName(title_);
   setDesktopFileName(title_);
-  setWindowIcon(program_icon(title_));
+  // The desktop's icon theme may have an icon of the program's name, which
+  // then wins (after_first_frame); until it is looked up, the carried one.
+  setWindowIcon(carried_icon());
   // Closing the main window ends the program, closing a dialog never does.
   setQuitOnLastWindowClosed(false);
 
@@ -126,8 +139,37 @@ void TApplication::fail(const std::exception& failure) {
 
 int TApplication::run() {
   if (failed_) return 1;
-  if (main_form_ != nullptr) show_main_window(*main_form_, startup_show_state());
+  if (main_form_ != nullptr) {
+    // Watches for the main window's first paint (see eventFilter).
+    installEventFilter(this);
+    show_main_window(*main_form_, startup_show_state());
+  }
   return exec();
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == main_form_) {
+    // The main window is drawing its first frame: what can wait comes after it.
+    removeEventFilter(this);
+    QMetaObject::invokeMethod(this, &TApplication::after_first_frame, Qt::QueuedConnection);
+  }
+  return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::after_first_frame() {
+  // Looking the program's name up in the desktop's icon theme parses every
+  // directory entry of the theme's index: more work than the rest of the
+  // window's start together, so it waits until the window has drawn itself.
+  // The carried images are those the package installs into the theme, so
+  // usually nothing changes.
+  const QIcon themed = QIcon::fromTheme(title_);
+  if (!themed.isNull()) setWindowIcon(themed);
+#if defined(__GLIBC__)
+  // Building the window and parsing the theme's index leave most of a
+  // megabyte of freed heap behind, which glibc would keep.
+  malloc_trim(0);
+#endif
 }
 
 void TApplication::terminate() {

@@ -85,9 +85,13 @@ class TApplication : public QApplication {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void adopt(std::unique_ptr<QWidget> form);
+  // What the window needs only after its first frame: the desktop icon
+  // theme's icon of the program's name, if it has one; the heap trimmed.
+  void after_first_frame();
   void fail(const std::exception& failure);
   // Ends the program at once, from inside any nested loop too.
   void end_session();

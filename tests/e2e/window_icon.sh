@@ -11,20 +11,32 @@ icon_dir=$2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# Prints the images of a window's _NET_WM_ICON, one line each:
+# "W H pixel pixel ...". The property is a run of images: width, height,
+# then width * height ARGB pixels.
+read_icon() {  # window
+  xprop -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n' |
+    awk 'left == 0 { if (NR > 1) print line; w = $1; getline h; left = w * h; line = w " " h; next }
+         { line = line " " $1; left-- }
+         END { if (line != "") print line }'
+}
+
 # Starts the program with the data directories given, and prints the images
-# of its main window's _NET_WM_ICON, one line each: "W H pixel pixel ...".
-# The property is a run of images: width, height, then width * height ARGB
-# pixels.
-icon_images() {  # data_dir
-  local app_pid main
+# of its main window's icon once it equals `want`, or as they are after ten
+# seconds. The program looks its name up in the icon theme only after its
+# first frame, so a theme's icon comes a moment after the window.
+icon_images() {  # data_dir [want]
+  local app_pid main images
   XDG_DATA_DIRS=$1 XDG_DATA_HOME=$data/none LANG=de_DE.UTF-8 LC_ALL= "$program" &
   app_pid=$!
   main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Taschenrechner$' | head -1)
   if [ -n "$main" ]; then
-    xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n' |
-      awk 'left == 0 { if (NR > 1) print line; w = $1; getline h; left = w * h; line = w " " h; next }
-           { line = line " " $1; left-- }
-           END { if (line != "") print line }'
+    for _ in $(seq 100); do
+      images=$(read_icon "$main")
+      [ -z "${2:-}" ] || [ "$images" = "$2" ] && break
+      sleep 0.1
+    done
+    printf '%s\n' "$images"
   else
     echo "FAIL: window did not appear" >&2
   fi
@@ -76,8 +88,8 @@ Size=32
 Type=Fixed
 THEME
 convert -size 32x32 xc:red "$data/theme/icons/hicolor/32x32/apps/p_rechner.png"
-themed=$(icon_images "$data/theme")
 red=$(printf '32 32'; for _ in $(seq 1024); do printf ' 4294901760'; done)  # 0xFFFF0000
+themed=$(icon_images "$data/theme" "$red")
 if [ "$themed" = "$red" ]; then echo "ok: the theme's icon wins"
 else fail "the theme's icon did not win: got sizes $(awk '{ printf "%sx%s ", $1, $2 }' <<<"$themed")"; fi
 
