@@ -3,8 +3,11 @@
 # from its launch until its first window is mapped, and its resident memory
 # once idle. A benchmark that reports figures; it checks nothing.
 #
-#   bench/compare-calculators.sh [ROUNDS] [P_RECHNER]
+#   bench/compare-calculators.sh [--desktop] [ROUNDS] [P_RECHNER]
 #
+# --desktop: every program starts as on a Debian 12 GNOME desktop (session
+# and accessibility bus, GTK platform theme, Noto fonts; see
+# bench/startup/desktop.sh) rather than with a bare session bus.
 # ROUNDS (default 9) interleaved rounds, each program once per round, the
 # order rotated from round to round; one warm-up round before them is not
 # counted. P_RECHNER defaults to build/p_rechner/p_rechner. Installs the
@@ -18,6 +21,8 @@
 # summed over the program and all its descendants, 2 s after that map.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+scenario=bare
+if [ "${1:-}" = --desktop ]; then scenario=desktop; shift; fi
 rounds=${1:-9}
 ours=$(realpath -m "${2:-$repo/build/p_rechner/p_rechner}")
 idle_ms=2000
@@ -51,6 +56,13 @@ programs=(
   "xcalc|xcalc|x11-apps"
 )
 
+if [ -n "${RECHNER_IN_DESKTOP:-}" ]; then
+  # Inside desktop.sh, in the X session the outer run set up.
+  workdir=$RECHNER_DESKTOP_WORKDIR
+  export LC_ALL=C
+  program_lang=C.UTF-8
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && program_lang=de_DE.UTF-8
+else
 workdir=$(mktemp -d)
 xvfb_pid=
 wm_pid=
@@ -85,16 +97,21 @@ locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && program_lang=de_DE.UTF-8
 # The script's own figures are read and printed in the C locale.
 export LC_ALL=C
 
-bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info")
-bus_pid=$(sed -n 2p <<<"$bus_info")
-
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
+
+if [ "$scenario" = desktop ]; then
+  RECHNER_IN_DESKTOP=1 RECHNER_DESKTOP_WORKDIR=$workdir "$repo/bench/startup/desktop.sh" "$0" --desktop "$rounds" "$ours"
+  exit
+fi
+bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info")
+bus_pid=$(sed -n 2p <<<"$bus_info")
+fi
 
 results="$workdir/results"
 : >"$results"
@@ -126,7 +143,7 @@ ours_map=$(median Taschenrechner 2)
 ours_rss=$(median Taschenrechner 3)
 echo
 echo "Start-up until the first window is mapped, and resident memory ${idle_ms} ms later;"
-echo "medians of $rounds interleaved rounds (Xvfb, openbox, $(nproc) CPUs, $(uname -m))."
+echo "medians of $rounds interleaved rounds ($scenario session: Xvfb, openbox, $(nproc) CPUs, $(uname -m))."
 echo
 # Column titles are ASCII so that printf's byte widths line up.
 printf '| %-16s | %-18s | %4s | %9s | %10s | %9s | %9s |\n' program version runs "map ms" "x ours" "RSS MiB" "x ours"
