@@ -64,12 +64,7 @@ const Op kDurch{calc::BDurchClick, " / "};
 
 class CommandTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = calc::decimal_separator();
-    calc::set_decimal_separator(',');
-    calc::fp_reset();
-  }
-  void TearDown() override { calc::set_decimal_separator(saved_); }
+  void SetUp() override { calc::fp_reset(); }
 
   // Puts the operand texts in place with an earlier result in EErg.
   RecordingWindow window_with(const std::string& ez1, const std::string& ez2) {
@@ -81,7 +76,8 @@ class CommandTest : public testing::Test {
     return w;
   }
 
-  char saved_ = '.';
+  // The operands below are typed with a comma.
+  const calc::ScopedDecimalSeparator separator_{','};
 };
 
 // ------------------------------------------------------- successful commands

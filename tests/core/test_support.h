@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
+#include "convert.h"
+#include "errors.h"
 #include "ext80.h"
 #include "exact_oracle.h"
+#include "separator.h"
 
 namespace calc {
 // GoogleTest prints an Ext80 through this: sign and exponent word, then the
@@ -39,6 +44,17 @@ inline double double_of_bits(std::uint64_t b) {
   double d;
   __builtin_memcpy(&d, &b, sizeof d);
   return d;
+}
+
+// StrToFloat with `separator` in force, its failure as an empty result: for
+// tables and loops in which some texts are meant to fail.
+inline std::optional<calc::Ext80> convert_with(std::string_view text, char separator) {
+  const calc::ScopedDecimalSeparator scoped(separator);
+  try {
+    return calc::StrToFloat(text);
+  } catch (const calc::EConvertError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace calc_test
