@@ -13,6 +13,7 @@
 #include "exact_oracle.h"
 #include "float_unit.h"
 #include "separator.h"
+#include "test_support.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ struct CalcRow {
 };
 
 std::ostream& operator<<(std::ostream& os, const CalcRow& r) {
-  return os << '"' << r.ez1 << '"' << r.op.sign << '"' << r.ez2 << '"';
+  return os << calc_test::quoted(r.ez1) << r.op.sign << calc_test::quoted(r.ez2);
 }
 
 std::string text_of_2024_subnormal_steps() {
@@ -161,7 +162,7 @@ struct FailRow {
 };
 
 std::ostream& operator<<(std::ostream& os, const FailRow& r) {
-  return os << '"' << r.ez1 << '"' << r.op.sign << '"' << r.ez2 << '"';
+  return os << calc_test::quoted(r.ez1) << r.op.sign << calc_test::quoted(r.ez2);
 }
 
 std::string convert_message(const std::string& operand) { return "'" + operand + "' ist kein gültiger Gleitkommawert"; }
@@ -237,7 +238,9 @@ struct ZeroRow {
   std::string ez2;
 };
 
-std::ostream& operator<<(std::ostream& os, const ZeroRow& r) { return os << '"' << r.ez1 << "\" / \"" << r.ez2 << '"'; }
+std::ostream& operator<<(std::ostream& os, const ZeroRow& r) {
+  return os << calc_test::quoted(r.ez1) << " / " << calc_test::quoted(r.ez2);
+}
 
 const ZeroRow kZeros[] = {
     {"zero", "7", "0"},

@@ -31,9 +31,7 @@ struct ValueRow {
   Ext80 expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const ValueRow& r) {
-  return os << '"' << (r.text.size() > 60 ? r.text.substr(0, 60) + "..." : r.text) << '"';
-}
+std::ostream& operator<<(std::ostream& os, const ValueRow& r) { return os << calc_test::quoted(r.text); }
 
 Ext80 exact(double d) { return oracle_ext_from_double(d); }
 
@@ -49,7 +47,7 @@ const ValueRow kValues[] = {
     // 0.1 is the extended value nearest to it: 0xCCCC...CCCD x 2^-67.
     {"one_tenth", "0,1", ',', ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull)},
     {"one_tenth_full_stop", "0.1", '.', ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull)},
-    {"avogadro", "6,02214076E23", ',', calc_test::nearest_ext_of_decimal("602214076", 15, false)},
+    {"fraction_with_exponent", "6,02214076E23", ',', calc_test::nearest_ext_of_decimal("602214076", 15, false)},
     // The separator alone, and with sign or exponent, is zero.
     {"lone_separator", ",", ',', calc::kExtPosZero},
     {"lone_separator_exponent", ",E5", ',', calc::kExtPosZero},
@@ -117,9 +115,7 @@ struct FailRow {
   Breaks breaks;
 };
 
-std::ostream& operator<<(std::ostream& os, const FailRow& r) {
-  return os << '"' << (r.text.size() > 60 ? r.text.substr(0, 60) + "..." : r.text) << '"';
-}
+std::ostream& operator<<(std::ostream& os, const FailRow& r) { return os << calc_test::quoted(r.text); }
 
 const FailRow kFailures[] = {
     {"empty", "", ',', Breaks::kForm},
@@ -130,7 +126,7 @@ const FailRow kFailures[] = {
     {"exponent_alone", "E5", ',', Breaks::kForm},
     {"inf", "INF", ',', Breaks::kForm},
     {"nan", "NAN", ',', Breaks::kForm},
-    {"hex", "0x10", ',', Breaks::kForm},
+    {"hex_prefix", "0x10", ',', Breaks::kForm},
     {"tab", "\t1", ',', Breaks::kForm},
     {"zero_exponent_5000", "0E5000", ',', Breaks::kForm},
     {"one_exponent_minus_5000", "1E-5000", ',', Breaks::kForm},

@@ -13,6 +13,7 @@
 #include "ext80.h"
 #include "float_unit.h"
 #include "separator.h"
+#include "test_support.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ struct BoxRow {
   std::string shown;
 };
 
-std::ostream& operator<<(std::ostream& os, const BoxRow& r) { return os << '"' << r.message << '"'; }
+std::ostream& operator<<(std::ostream& os, const BoxRow& r) { return os << calc_test::quoted(r.message); }
 
 const BoxRow kBoxRows[] = {
     {"letter_gets_full_stop", "abc", "abc."},

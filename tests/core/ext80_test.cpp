@@ -218,6 +218,8 @@ struct OpCase {
   Ext80 (*op)(Ext80, Ext80, unsigned&) noexcept;
 };
 
+std::ostream& operator<<(std::ostream& os, const OpCase& c) { return os << c.name; }
+
 void check_op(const OpCase& c, Ext80 a, Ext80 b) {
   const calc_test::ExtResult want = c.oracle(a, b);
   unsigned flags = 0;

@@ -71,6 +71,8 @@ struct SeparatorCase {
   char separator;
 };
 
+std::ostream& operator<<(std::ostream& os, const SeparatorCase& c) { return os << '\'' << c.separator << '\''; }
+
 class FormatText : public testing::TestWithParam<std::tuple<TextRow, SeparatorCase>> {};
 
 TEST_P(FormatText, WritesTheGeneralFormat) {
