@@ -292,6 +292,9 @@ double ext_to_double(Ext80 x, unsigned& flags) noexcept {
   const std::uint64_t sign_bit = x.sign() ? std::uint64_t{1} << 63 : 0;
   constexpr std::uint64_t kInfBits = std::uint64_t{0x7FF} << 52;
   if (!x.is_finite()) {
+    // No command stores an infinity or a NaN (conversions and operations give
+    // finite values); the rounding covers them only so that it is total: an
+    // infinity stays one, a NaN becomes the quiet NaN of its sign.
     const std::uint64_t bits = x.is_inf() ? (sign_bit | kInfBits) : (sign_bit | kInfBits | (std::uint64_t{1} << 51));
     return std::bit_cast<double>(bits);
   }

@@ -409,7 +409,7 @@ calc::Ext80 oracle_ext_from_double(double d) {
 
 calc::Ext80 oracle_pow10(int n) { return round_to_ext(false, BigUint::pow10(n), 0).value; }
 
-DoubleResult oracle_store_double(calc::Ext80 x) {
+DoubleResult oracle_to_double(calc::Ext80 x) {
   const Exact e = exact_of(x);
   const Rounded rd = round_binary(e.mag, e.exp2, false, kDoublePrecision, kDoubleMinQuantum, kDoubleMaxLead);
   DoubleResult out;

@@ -106,7 +106,7 @@ struct DoubleResult {
 };
 // Rounds an extended value to the nearest double, ties to even, subnormals
 // included; overflow for a magnitude of 2^1024 - 2^970 or more.
-DoubleResult oracle_store_double(calc::Ext80 x);
+DoubleResult oracle_to_double(calc::Ext80 x);
 
 // Rounds 0 <= x < 2^64 to an integer, ties to even.
 std::uint64_t oracle_round_to_uint64(calc::Ext80 x);

@@ -199,7 +199,7 @@ TEST(StoreDouble, AgreesWithExactRoundingOnRandomValues) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   for (int i = 0; i < kRandomCases; ++i) {
     const Ext80 x = random_ext(rng, true);
-    const calc_test::DoubleResult want = calc_test::oracle_store_double(x);
+    const calc_test::DoubleResult want = calc_test::oracle_to_double(x);
     unsigned flags = 0;
     const double got = calc::ext_to_double(x, flags);
     ASSERT_EQ((flags & calc::kFlagOverflow) != 0, want.overflow) << hex_of(x);
