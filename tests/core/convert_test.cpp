@@ -2,6 +2,7 @@
 // and a comparison with an exact oracle on random texts. Whether a failing
 // text broke the form or the range shows in what the scanner says of it.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
