@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "arith.h"
 #include "convert.h"
 #include "ext80.h"
 #include "format.h"
+#include "separator.h"
 
 namespace {
 
@@ -63,11 +65,11 @@ const std::vector<std::string>& point_texts() {
 
 void BM_Convert_Ours(benchmark::State& state) {
   const auto& texts = comma_texts();
+  const calc::ScopedDecimalSeparator comma(',');
   for (auto _ : state) {
     for (const std::string& s : texts) {
-      const calc::Converted c = calc::convert_operand(s, ',');
-      const calc::DoubleStore d = calc::store_double(c.value);
-      benchmark::DoNotOptimize(d.value);
+      const double d = calc::StoreDouble(calc::StrToFloat(s));
+      benchmark::DoNotOptimize(d);
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
@@ -132,11 +134,11 @@ const std::vector<double>& results(int which) {
 
 void BM_Format_Ours(benchmark::State& state) {
   const auto& values = results(static_cast<int>(state.range(0)));
-  char buf[calc::kMaxResultLength];
+  const calc::ScopedDecimalSeparator comma(',');
   for (auto _ : state) {
     for (double v : values) {
-      const std::size_t n = calc::format_result(v, ',', buf);
-      benchmark::DoNotOptimize(n);
+      const std::string text = calc::FormatResult(v);
+      benchmark::DoNotOptimize(text.data());
       benchmark::ClobberMemory();
     }
   }

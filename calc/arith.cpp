@@ -30,10 +30,11 @@ Ext80 evaluate(Operation op, double a, double b) noexcept {
 }
 
 double StoreDouble(Ext80 x) {
-  const DoubleStore s = store_double(x);
-  if (s.overflow) raise_float_fault(kFlagOverflow);
-  fp_note(s.flags);
-  return s.value;
+  unsigned flags = 0;
+  const double d = ext_to_double(x, flags);
+  if (flags & kFlagOverflow) raise_float_fault(kFlagOverflow);
+  fp_note(flags);
+  return d;
 }
 
 }  // namespace calc

@@ -13,6 +13,13 @@
 namespace calc {
 namespace {
 
+enum class ConvertStatus { kOk, kBadForm, kOutOfRange };
+
+struct Converted {
+  Ext80 value;  // finite when status is kOk
+  ConvertStatus status;
+};
+
 // 10^19 - 1 < 2^64 = 18446744073709551616 < 10^20: nineteen digits always fit.
 constexpr int kExactDigits = 19;
 
@@ -60,8 +67,8 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
-}  // namespace
-
+// The conversion itself, with the separator given and the outcome as a
+// status; StrToFloat below turns a failing status into the failure.
 Converted convert_operand(std::string_view text, char separator) noexcept {
   const ScannedOperand scanned = scan_operand(text, separator);
   if (!scanned.accepted) return Converted{kExtPosZero, ConvertStatus::kBadForm};
@@ -95,6 +102,8 @@ Converted convert_operand(std::string_view text, char separator) noexcept {
   if (scanned.negative) x = x.negated();  // a zero becomes -0
   return Converted{x, ConvertStatus::kOk};
 }
+
+}  // namespace
 
 Ext80 StrToFloat(std::string_view text) {
   const Converted c = convert_operand(text, decimal_separator());

@@ -9,7 +9,7 @@
 //
 //   "12,5" with ','   -> 12.5 exactly
 //   "0,1" with ','    -> the extended value nearest 0.1
-//   "1E4933"          -> kOutOfRange (beyond the extended range)
+//   "1E4933"          -> EConvertError (beyond the extended range)
 //   "1E-4999"         -> +0 (below the extended range)
 //   "-,"              -> -0
 #pragma once
@@ -20,18 +20,10 @@
 
 namespace calc {
 
-enum class ConvertStatus { kOk, kBadForm, kOutOfRange };
-
-struct Converted {
-  Ext80 value;  // finite when status is kOk
-  ConvertStatus status;
-};
-
-// Pure: reads nothing but its arguments. Linear in the text's length.
-Converted convert_operand(std::string_view text, char separator) noexcept;
-
-// The conversion as a command uses it: with the process's decimal separator
-// setting; a text that cannot be converted raises EConvertError quoting it.
+// Reads the decimal separator setting at each call. A text that breaks the
+// accepted form (scan.h) or whose value leaves the extended range raises
+// EConvertError quoting the whole text. Linear in the text's length. Leaves
+// no floating-point condition behind: the conversion keeps its own.
 Ext80 StrToFloat(std::string_view text);
 
 }  // namespace calc

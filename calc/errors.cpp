@@ -23,6 +23,8 @@ void raise_float_fault(unsigned flag) {
   switch (flag) {
     case kFlagOverflow:
       throw EOverflow(std::string(kMsgOverflow.text));
+    // No input reaches these: division by zero is refused before dividing,
+    // no operand is ever an infinity or a NaN, and underflow is masked.
     case kFlagDivByZero:
       throw EZeroDivide(std::string(kMsgZeroDivide.text));
     case kFlagUnderflow:

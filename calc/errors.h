@@ -93,6 +93,10 @@ EConvertError invalid_float_error(std::string_view operand);
 // The failure for a floating-point fault of the given kind (kFlagOverflow,
 // kFlagDivByZero, kFlagInvalid or kFlagUnderflow from ext80.h). Resets the
 // floating-point state first, as every fault does on its way to the user.
+// Only overflow reaches it from a command (at a double store); the other
+// three kinds keep their classes and messages all the same, so that every
+// fault the control word leaves unmasked has its failure, should a new
+// operation ever produce one.
 [[noreturn]] void raise_float_fault(unsigned flag);
 
 // The text the error box shows for a failure message: a full stop is added

@@ -196,7 +196,7 @@ Ext80 divide_with(Ext80 a, Ext80 b, unsigned& flags, Divide divide) {
   const bool sign = a.sign() != b.sign();
   if (b.is_zero()) {
     flags |= a.is_zero() ? kFlagInvalid : kFlagDivByZero;
-    return a.is_zero() ? Ext80{0xFFFF, 0xC000000000000000} : Ext80{static_cast<std::uint16_t>((sign ? Ext80::kSignMask : 0) | Ext80::kExpMask), Ext80::kIntegerBit};
+    return a.is_zero() ? kExtDefaultNaN : Ext80{static_cast<std::uint16_t>((sign ? Ext80::kSignMask : 0) | Ext80::kExpMask), Ext80::kIntegerBit};
   }
   if (a.is_zero()) return sign ? kExtNegZero : kExtPosZero;
   const Unpacked ua = unpack(a);
@@ -288,16 +288,18 @@ std::uint64_t ext_round_to_uint64(Ext80 x) noexcept {
 
 // The one rounding exit of the double format and the only place its
 // overflow bound lives.
-DoubleStore store_double(Ext80 x) noexcept {
+double ext_to_double(Ext80 x, unsigned& flags) noexcept {
   const std::uint64_t sign_bit = x.sign() ? std::uint64_t{1} << 63 : 0;
   constexpr std::uint64_t kInfBits = std::uint64_t{0x7FF} << 52;
   if (!x.is_finite()) {
+    // No command stores an infinity or a NaN (conversions and operations give
+    // finite values); the rounding covers them only so that it is total: an
+    // infinity stays one, a NaN becomes the quiet NaN of its sign.
     const std::uint64_t bits = x.is_inf() ? (sign_bit | kInfBits) : (sign_bit | kInfBits | (std::uint64_t{1} << 51));
-    return DoubleStore{std::bit_cast<double>(bits), false, 0};
+    return std::bit_cast<double>(bits);
   }
-  if (x.is_zero()) return DoubleStore{std::bit_cast<double>(sign_bit), false, 0};
+  if (x.is_zero()) return std::bit_cast<double>(sign_bit);
   const Unpacked u = unpack(x);
-  unsigned flags = 0;
   // A double is frac x 2^(e - 52) with 53 bits; its unit never falls below
   // 2^-1074, the unit of the subnormals.
   int biased = u.exp + 1023;
@@ -343,11 +345,11 @@ DoubleStore store_double(Ext80 x) noexcept {
   // everything above it rounds to a biased exponent of 2047.
   if (biased >= 0x7FF) {
     flags |= kFlagOverflow | kFlagInexact;
-    return DoubleStore{std::bit_cast<double>(sign_bit | kInfBits), true, flags};
+    return std::bit_cast<double>(sign_bit | kInfBits);
   }
   const std::uint64_t frac = kept & ((std::uint64_t{1} << 52) - 1);
   const std::uint64_t bits = sign_bit | (static_cast<std::uint64_t>(biased) << 52) | frac;
-  return DoubleStore{std::bit_cast<double>(bits), false, flags};
+  return std::bit_cast<double>(bits);
 }
 
 }  // namespace calc

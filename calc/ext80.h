@@ -8,7 +8,7 @@
 //
 //   ext_mul(ext_from_uint64(125), ext_from_uint64(8))      -> 1000 exactly
 //   ext_div(ext_from_uint64(1), ext_from_uint64(3))        -> 0xAAAA...AAAB x 2^-65
-//   store_double(ext_from_double(0.1))                     -> {0.1, no overflow}
+//   ext_to_double(ext_from_double(0.1), flags)             -> 0.1, no flag
 #pragma once
 
 #include <cstdint>
@@ -40,9 +40,12 @@ struct Ext80 {
 
 inline constexpr Ext80 kExtPosZero{0, 0};
 inline constexpr Ext80 kExtNegZero{Ext80::kSignMask, 0};
-inline constexpr Ext80 kExtPosInf{Ext80::kExpMask, Ext80::kIntegerBit};
-// The largest finite extended value, (2 - 2^-63) x 2^16383, about 1.19 x 10^4932.
-inline constexpr Ext80 kExtMax{Ext80::kMaxBiasedExp, ~std::uint64_t{0}};
+// The NaN an invalid operation delivers when it has no NaN operand to pass
+// on: the x87's default NaN (its "real indefinite"), 0xFFFF:C000000000000000,
+// that is sign set, exponent all ones, and of the significand only the
+// integer bit and the quiet bit. 0 / 0 gives it here, as on the unit; no
+// command reaches it, since the division command refuses a zero divisor.
+inline constexpr Ext80 kExtDefaultNaN{0xFFFF, 0xC000000000000000};
 
 // Conditions an operation met. They are reported, never acted on, here.
 enum FloatFlag : unsigned {
@@ -88,14 +91,11 @@ std::uint64_t ext_round_to_uint64(Ext80 x) noexcept;
 // -1, 0 or 1 as |a| is below, equal to or above |b|. Requires finite values.
 int ext_compare_magnitude(Ext80 a, Ext80 b) noexcept;
 
-// Rounds a value to the nearest double, ties to even, with subnormals.
-// A magnitude of 2^1024 - 2^970 or more does not fit: `overflow` is set and
-// `value` is an infinity.
-struct DoubleStore {
-  double value;
-  bool overflow;
-  unsigned flags;
-};
-DoubleStore store_double(Ext80 x) noexcept;
+// Rounds a value to the nearest double, ties to even, with subnormals, and
+// ORs the conditions it met into `flags` like the operations above. A
+// magnitude of 2^1024 - 2^970 or more does not fit: kFlagOverflow is set and
+// the result is an infinity of the value's sign. The double store of a
+// command (StoreDouble) is this rounding plus the fault on overflow.
+double ext_to_double(Ext80 x, unsigned& flags) noexcept;
 
 }  // namespace calc

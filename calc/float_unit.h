@@ -4,6 +4,13 @@
 // floating-point unit is its control word, which records the settings the
 // arithmetic implements, and the status flags of masked conditions, which
 // collect silently until the next reset.
+//
+// Nothing in the program reads this record back: only overflow can stop a
+// command, and the store detects it itself. The record is kept because the
+// reset, the conversion's clean exit and the silent masked conditions are
+// part of how a command behaves, and this is where a check can see them
+// (that the reset after a fault and the end of a conversion leave the flags
+// clear and kControlWord in force).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +21,7 @@ namespace calc {
 // underflow and inexact masked; 64-bit precision; round to nearest even.
 inline constexpr std::uint16_t kControlWord = 0x1332;
 
+// What fp_state() shows; read by checks only.
 struct FloatUnitState {
   std::uint16_t control_word;
   unsigned status;  // FloatFlag bits of masked conditions met since the reset

@@ -82,19 +82,14 @@ DecimalForm decimal_form(double v) noexcept {
   return form;
 }
 
-std::size_t format_result(double v, char separator, char* out) noexcept {
+std::string FormatResult(double v) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  if (((bits >> 52) & 0x7FF) == 0x7FF) {
-    const char* text = (bits << 12) != 0 ? "NAN" : "INF";
-    for (int i = 0; i < 3; ++i) out[i] = text[i];
-    return 3;
-  }
+  if (((bits >> 52) & 0x7FF) == 0x7FF) return (bits << 12) != 0 ? "NAN" : "INF";
   const DecimalForm f = decimal_form(v);
+  if (f.digit_count == 0) return "0";
+  const char separator = decimal_separator();
+  char out[kMaxResultLength];
   char* p = out;
-  if (f.digit_count == 0) {
-    *p++ = '0';
-    return 1;
-  }
   if (f.is_negative) *p++ = '-';
   const int e = f.exponent;
   const int n = f.digit_count;
@@ -136,14 +131,7 @@ std::size_t format_result(double v, char separator, char* out) noexcept {
     for (int i = 0; i < -e; ++i) *p++ = '0';
     put_digits(0, n);
   }
-  return static_cast<std::size_t>(p - out);
+  return std::string(out, p);
 }
-
-std::string format_result(double v, char separator) {
-  char buf[kMaxResultLength];
-  return std::string(buf, format_result(v, separator, buf));
-}
-
-std::string FormatResult(double v) { return format_result(v, decimal_separator()); }
 
 }  // namespace calc

@@ -29,13 +29,10 @@ DecimalForm decimal_form(double v) noexcept;
 // The longest text: "-", a digit, the separator, 14 digits, "E-", 3 digits.
 inline constexpr std::size_t kMaxResultLength = 22;
 
-// Writes the text of v into `out` (room for kMaxResultLength bytes, no
-// terminator written) and returns its length.
-std::size_t format_result(double v, char separator, char* out) noexcept;
-std::string format_result(double v, char separator);
-
-// The text a command writes into the result field, with the process's
-// decimal separator setting.
+// The text a command writes into the result field, at most kMaxResultLength
+// bytes. Reads the decimal separator setting at each call. An infinity gives
+// "INF" and a NaN "NAN", although no stored result is ever either: the
+// format covers every double.
 std::string FormatResult(double v);
 
 }  // namespace calc

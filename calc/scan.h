@@ -3,12 +3,15 @@
 // The accepted form, element by element with nothing between them:
 //   blanks (0x20 only), one optional sign, integer digits, an optional
 //   fraction (the separator and digits), an optional exponent (E or e, an
-//   optional sign, digits), blanks, end of text.
-// The integer digits and the fraction together must hold a digit or the
-// separator. The exponent's value must be at most 4999.
+//   optional sign, then any number of digits), blanks, end of text.
+// No element needs digits of its own: the integer digits and the fraction
+// together must hold a digit or the separator, and an exponent letter
+// without digits, with or without its sign, stands for the exponent zero.
+// The exponent's value must be at most 4999; leading zeros do not count.
 //
 //   "  -12,5e3 " with ','  -> accepted: negative, digits "12,5", exponent +3
 //   ","                    -> accepted: no digits, the value zero
+//   "5E+"                  -> accepted: exponent 0
 //   "12,5$xyz"             -> rejected, stop at 4 (the '$')
 //   "1.000" with ','       -> rejected, stop at 1
 //   "E5"                   -> rejected, stop at 0

@@ -7,6 +7,7 @@
 
 namespace calc {
 namespace {
+// The setting itself: the full stop until the first reload.
 char g_separator = '.';
 }  // namespace
 

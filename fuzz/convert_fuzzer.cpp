@@ -27,6 +27,7 @@
 #include "ext80.h"
 #include "float_unit.h"
 #include "format.h"
+#include "scan.h"
 #include "separator.h"
 
 namespace {
@@ -110,21 +111,10 @@ bool result_alphabet(std::string_view s, char sep) {
 void check(std::string_view text, char sep) {
   calc::set_decimal_separator(sep);
   const Form form = read_form(text, sep);
-  const calc::Converted converted = calc::convert_operand(text, sep);
 
-  if (form.accepted != (converted.status != calc::ConvertStatus::kBadForm)) {
+  if (form.accepted != calc::scan_operand(text, sep).accepted) {
     fail(form.accepted ? "a text of the operand form was rejected" : "a text outside the operand form was accepted",
          text, sep);
-  }
-  if (form.accepted && form.significant_digits >= 4934 && converted.status != calc::ConvertStatus::kOutOfRange) {
-    fail("4934 or more significant digits did not leave the extended range", text, sep);
-  }
-  // Below 10^4931 the value and every intermediate of the conversion lie
-  // far inside the extended range (up to about 1.19 x 10^4932).
-  const long magnitude_digits = form.significant_digits + (form.n > 0 ? form.n : 0);
-  if (form.accepted && form.significant_digits <= 4931 && magnitude_digits <= 4931 &&
-      converted.status != calc::ConvertStatus::kOk) {
-    fail("a value well inside the extended range failed", text, sep);
   }
 
   // The conversion as a command uses it, with some condition already noted.
@@ -145,38 +135,51 @@ void check(std::string_view text, char sep) {
   if (state.status != 0 || state.control_word != calc::kControlWord) {
     fail("the conversion left floating-point conditions or another control word behind", text, sep);
   }
-  if (raised != (converted.status != calc::ConvertStatus::kOk)) {
-    fail("StrToFloat and convert_operand disagree on failing", text, sep);
+  if (!form.accepted && !raised) fail("a text outside the operand form was converted", text, sep);
+  if (form.accepted && form.significant_digits >= 4934 && !raised) {
+    fail("4934 or more significant digits did not leave the extended range", text, sep);
+  }
+  // Below 10^4931 the value and every intermediate of the conversion lie
+  // far inside the extended range (up to about 1.19 x 10^4932).
+  const long magnitude_digits = form.significant_digits + (form.n > 0 ? form.n : 0);
+  if (form.accepted && form.significant_digits <= 4931 && magnitude_digits <= 4931 && raised) {
+    fail("a value well inside the extended range failed", text, sep);
   }
   if (raised) return;
-  if (!(value == converted.value)) fail("StrToFloat and convert_operand give different values", text, sep);
   if (!value.is_finite()) fail("a converted value is an infinity or a NaN", text, sep);
   if (value.sign() != form.negative) fail("the value's sign is not the text's sign", text, sep);
   if (form.significant_digits == 0 && !value.is_zero()) fail("a text without a nonzero digit gave a nonzero value", text, sep);
 
-  const calc::DoubleStore stored = calc::store_double(value);
+  unsigned flags = 0;
+  const double stored = calc::ext_to_double(value, flags);
+  const bool overflow = (flags & calc::kFlagOverflow) != 0;
   const bool beyond = calc::ext_compare_magnitude(value, kOverflowBound) >= 0;
-  if (stored.overflow != beyond) fail("the double store does not overflow exactly from 2^1024 - 2^970 on", text, sep);
-  if (stored.overflow) return;
-  if (!std::isfinite(stored.value)) fail("the double store gave an infinity or a NaN", text, sep);
+  if (overflow != beyond) fail("the double store does not overflow exactly from 2^1024 - 2^970 on", text, sep);
+  if (overflow) return;
+  if (!std::isfinite(stored)) fail("the double store gave an infinity or a NaN", text, sep);
 
-  const std::string shown = calc::format_result(stored.value, sep);
+  const std::string shown = calc::FormatResult(stored);
   if (shown.empty() || shown.size() > calc::kMaxResultLength) fail("the result text is empty or longer than 22", text, sep);
   if (!result_alphabet(shown, sep)) fail("the result text holds a foreign character", text, sep);
-  if (stored.value == 0.0 ? shown != "0" : (shown[0] == '-') != std::signbit(stored.value)) {
+  if (stored == 0.0 ? shown != "0" : (shown[0] == '-') != std::signbit(stored)) {
     fail("the result text's sign is not the double's sign", text, sep);
   }
-  const calc::Converted again = calc::convert_operand(shown, sep);
-  if (again.status != calc::ConvertStatus::kOk) fail("the result text does not convert back", text, sep);
-  const calc::DoubleStore restored = calc::store_double(again.value);
-  if (restored.overflow) {
+  calc::Ext80 again{};
+  try {
+    again = calc::StrToFloat(shown);
+  } catch (const calc::EConvertError&) {
+    fail("the result text does not convert back", text, sep);
+  }
+  unsigned again_flags = 0;
+  const double restored = calc::ext_to_double(again, again_flags);
+  if ((again_flags & calc::kFlagOverflow) != 0) {
     // Only the top of the range rounds, at fifteen digits, past the overflow
     // bound: 1.79769313486232E308 > 2^1024 - 2^970 = 1.7976931348623158...E308.
     const std::string top = std::string("1") + sep + "79769313486232E308";
     if (shown != top && shown != "-" + top) fail("the result text overflows when stored again", text, sep);
     return;
   }
-  if (calc::format_result(restored.value, sep) != shown) fail("the result text, read back, shows differently", text, sep);
+  if (calc::FormatResult(restored) != shown) fail("the result text, read back, shows differently", text, sep);
 }
 
 }  // namespace

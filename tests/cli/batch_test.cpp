@@ -50,6 +50,9 @@ const Row kRows[] = {
     {"trailing_backslash", "1\t+\t2\\", "invalid\tmalformed escape in an operand"},
 };
 
+// A row shows as its input line where the test lists print parameters.
+void PrintTo(const Row& row, std::ostream* os) { *os << ::testing::PrintToString(row.line); }
+
 INSTANTIATE_TEST_SUITE_P(Protocol, BatchLineTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 

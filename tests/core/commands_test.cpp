@@ -13,6 +13,7 @@
 #include "exact_oracle.h"
 #include "float_unit.h"
 #include "separator.h"
+#include "test_support.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ const Op kDurch{calc::BDurchClick, " / "};
 
 class CommandTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = calc::decimal_separator();
-    calc::set_decimal_separator(',');
-    calc::fp_reset();
-  }
-  void TearDown() override { calc::set_decimal_separator(saved_); }
+  void SetUp() override { calc::fp_reset(); }
 
   // Puts the operand texts in place with an earlier result in EErg.
   RecordingWindow window_with(const std::string& ez1, const std::string& ez2) {
@@ -81,7 +77,8 @@ class CommandTest : public testing::Test {
     return w;
   }
 
-  char saved_ = '.';
+  // The operands below are typed with a comma.
+  const calc::ScopedDecimalSeparator separator_{','};
 };
 
 // ------------------------------------------------------- successful commands
@@ -95,7 +92,7 @@ struct CalcRow {
 };
 
 std::ostream& operator<<(std::ostream& os, const CalcRow& r) {
-  return os << '"' << r.ez1 << '"' << r.op.sign << '"' << r.ez2 << '"';
+  return os << calc_test::quoted(r.ez1) << r.op.sign << calc_test::quoted(r.ez2);
 }
 
 std::string text_of_2024_subnormal_steps() {
@@ -165,7 +162,7 @@ struct FailRow {
 };
 
 std::ostream& operator<<(std::ostream& os, const FailRow& r) {
-  return os << '"' << r.ez1 << '"' << r.op.sign << '"' << r.ez2 << '"';
+  return os << calc_test::quoted(r.ez1) << r.op.sign << calc_test::quoted(r.ez2);
 }
 
 std::string convert_message(const std::string& operand) { return "'" + operand + "' ist kein gültiger Gleitkommawert"; }
@@ -241,7 +238,9 @@ struct ZeroRow {
   std::string ez2;
 };
 
-std::ostream& operator<<(std::ostream& os, const ZeroRow& r) { return os << '"' << r.ez1 << "\" / \"" << r.ez2 << '"'; }
+std::ostream& operator<<(std::ostream& os, const ZeroRow& r) {
+  return os << calc_test::quoted(r.ez1) << " / " << calc_test::quoted(r.ez2);
+}
 
 const ZeroRow kZeros[] = {
     {"zero", "7", "0"},

@@ -1,6 +1,8 @@
 // The operand conversion: the value rules on whole texts, the range limits,
-// and a comparison with an exact oracle on random texts.
+// and a comparison with an exact oracle on random texts. Whether a failing
+// text broke the form or the range shows in what the scanner says of it.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -10,14 +12,14 @@
 #include "errors.h"
 #include "exact_oracle.h"
 #include "float_unit.h"
+#include "scan.h"
 #include "separator.h"
 #include "test_support.h"
 
 namespace {
 
-using calc::ConvertStatus;
-using calc::convert_operand;
 using calc::Ext80;
+using calc_test::convert_with;
 using calc_test::ext_normal;
 using calc_test::ext_pow2;
 using calc_test::oracle_convert;
@@ -30,9 +32,7 @@ struct ValueRow {
   Ext80 expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const ValueRow& r) {
-  return os << '"' << (r.text.size() > 60 ? r.text.substr(0, 60) + "..." : r.text) << '"';
-}
+std::ostream& operator<<(std::ostream& os, const ValueRow& r) { return os << calc_test::quoted(r.text); }
 
 Ext80 exact(double d) { return oracle_ext_from_double(d); }
 
@@ -48,7 +48,7 @@ const ValueRow kValues[] = {
     // 0.1 is the extended value nearest to it: 0xCCCC...CCCD x 2^-67.
     {"one_tenth", "0,1", ',', ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull)},
     {"one_tenth_full_stop", "0.1", '.', ext_normal(false, -4, 0xCCCCCCCCCCCCCCCDull)},
-    {"avogadro", "6,02214076E23", ',', calc_test::nearest_ext_of_decimal("602214076", 15, false)},
+    {"fraction_with_exponent", "6,02214076E23", ',', calc_test::nearest_ext_of_decimal("602214076", 15, false)},
     // The separator alone, and with sign or exponent, is zero.
     {"lone_separator", ",", ',', calc::kExtPosZero},
     {"lone_separator_exponent", ",E5", ',', calc::kExtPosZero},
@@ -98,56 +98,58 @@ class ConvertValue : public testing::TestWithParam<ValueRow> {};
 TEST_P(ConvertValue, YieldsTheValue) {
   const ValueRow& row = GetParam();
   ASSERT_TRUE(row.expected.is_finite());
-  const calc::Converted c = convert_operand(row.text, row.separator);
-  ASSERT_EQ(c.status, ConvertStatus::kOk);
-  EXPECT_EQ(c.value, row.expected);
+  const std::optional<Ext80> value = convert_with(row.text, row.separator);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(*value, row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConvertValue, testing::ValuesIn(kValues),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a failing text breaks: the accepted form, or the extended range.
+enum class Breaks { kForm, kRange };
+
 struct FailRow {
   const char* name;
   std::string text;
   char separator;
-  ConvertStatus status;
+  Breaks breaks;
 };
 
-std::ostream& operator<<(std::ostream& os, const FailRow& r) {
-  return os << '"' << (r.text.size() > 60 ? r.text.substr(0, 60) + "..." : r.text) << '"';
-}
+std::ostream& operator<<(std::ostream& os, const FailRow& r) { return os << calc_test::quoted(r.text); }
 
 const FailRow kFailures[] = {
-    {"empty", "", ',', ConvertStatus::kBadForm},
-    {"one_blank", " ", ',', ConvertStatus::kBadForm},
-    {"sign_alone", "+", ',', ConvertStatus::kBadForm},
-    {"full_stop_under_comma", "1.5", ',', ConvertStatus::kBadForm},
-    {"comma_under_full_stop", "1,5", '.', ConvertStatus::kBadForm},
-    {"exponent_alone", "E5", ',', ConvertStatus::kBadForm},
-    {"inf", "INF", ',', ConvertStatus::kBadForm},
-    {"nan", "NAN", ',', ConvertStatus::kBadForm},
-    {"hex", "0x10", ',', ConvertStatus::kBadForm},
-    {"tab", "\t1", ',', ConvertStatus::kBadForm},
-    {"zero_exponent_5000", "0E5000", ',', ConvertStatus::kBadForm},
-    {"one_exponent_minus_5000", "1E-5000", ',', ConvertStatus::kBadForm},
+    {"empty", "", ',', Breaks::kForm},
+    {"one_blank", " ", ',', Breaks::kForm},
+    {"sign_alone", "+", ',', Breaks::kForm},
+    {"full_stop_under_comma", "1.5", ',', Breaks::kForm},
+    {"comma_under_full_stop", "1,5", '.', Breaks::kForm},
+    {"exponent_alone", "E5", ',', Breaks::kForm},
+    {"inf", "INF", ',', Breaks::kForm},
+    {"nan", "NAN", ',', Breaks::kForm},
+    {"hex_prefix", "0x10", ',', Breaks::kForm},
+    {"tab", "\t1", ',', Breaks::kForm},
+    {"zero_exponent_5000", "0E5000", ',', Breaks::kForm},
+    {"one_exponent_minus_5000", "1E-5000", ',', Breaks::kForm},
     // Beyond the largest extended value, about 1.19E4932.
-    {"one_exponent_4933", "1E4933", ',', ConvertStatus::kOutOfRange},
-    {"one_point_two_exponent_4932", "1,2E4932", ',', ConvertStatus::kOutOfRange},
-    {"minus_one_exponent_4933", "-1E4933", ',', ConvertStatus::kOutOfRange},
+    {"one_exponent_4933", "1E4933", ',', Breaks::kRange},
+    {"one_point_two_exponent_4932", "1,2E4932", ',', Breaks::kRange},
+    {"minus_one_exponent_4933", "-1E4933", ',', Breaks::kRange},
     // 4934 significant digits overflow while the integer is gathered,
     // before the separator's place is applied.
-    {"digits_4934", "1" + std::string(4933, '0'), ',', ConvertStatus::kOutOfRange},
-    {"digits_4934_separator_after_first", "1," + std::string(4933, '0'), ',', ConvertStatus::kOutOfRange},
+    {"digits_4934", "1" + std::string(4933, '0'), ',', Breaks::kRange},
+    {"digits_4934_separator_after_first", "1," + std::string(4933, '0'), ',', Breaks::kRange},
     {"digits_4934_after_leading_zeros", "0,000" + std::string("1") + std::string(4933, '0'), ',',
-     ConvertStatus::kOutOfRange},
-    {"digits_4934_with_small_exponent", "1" + std::string(4933, '0') + "E-4999", ',', ConvertStatus::kOutOfRange},
+     Breaks::kRange},
+    {"digits_4934_with_small_exponent", "1" + std::string(4933, '0') + "E-4999", ',', Breaks::kRange},
 };
 
 class ConvertFailure : public testing::TestWithParam<FailRow> {};
 
 TEST_P(ConvertFailure, Fails) {
   const FailRow& row = GetParam();
-  EXPECT_EQ(convert_operand(row.text, row.separator).status, row.status);
+  EXPECT_FALSE(convert_with(row.text, row.separator).has_value());
+  EXPECT_EQ(calc::scan_operand(row.text, row.separator).accepted, row.breaks == Breaks::kRange);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConvertFailure, testing::ValuesIn(kFailures),
@@ -156,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConvertFailure, testing::ValuesIn(kFailures),
 TEST(Convert, FourThousandNineHundredThirtyThreeDigitsStillFit) {
   // 10^4932 - the largest 4933-digit integer of this shape - lies below the maximum.
   const std::string text = "1," + std::string(4932, '0');
-  const calc::Converted c = convert_operand(text, ',');
-  ASSERT_EQ(c.status, ConvertStatus::kOk);
-  EXPECT_EQ(c.value, oracle_convert("1" + std::string(4932, '0'), -4932, false).value);
+  const std::optional<Ext80> value = convert_with(text, ',');
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(*value, oracle_convert("1" + std::string(4932, '0'), -4932, false).value);
 }
 
 // Up to nineteen significant digits with a decimal exponent between -27 and
@@ -177,9 +179,9 @@ TEST(Convert, ShortTextsAreCorrectlyRounded) {
     const int exponent = n + frac;
     std::string text = digits.substr(0, len - frac) + "," + digits.substr(len - frac);
     text += "E" + std::to_string(exponent);
-    const calc::Converted c = convert_operand(text, ',');
-    ASSERT_EQ(c.status, ConvertStatus::kOk) << text;
-    ASSERT_EQ(c.value, calc_test::nearest_ext_of_decimal(digits, n, false)) << text;
+    const std::optional<Ext80> value = convert_with(text, ',');
+    ASSERT_TRUE(value.has_value()) << text;
+    ASSERT_EQ(*value, calc_test::nearest_ext_of_decimal(digits, n, false)) << text;
   }
 }
 
@@ -210,25 +212,18 @@ TEST(Convert, AgreesWithExactValueRules) {
     text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
     text += "E" + std::to_string(exponent);
     const calc_test::OracleConverted expected = oracle_convert(digits, exponent - frac, negative);
-    const calc::Converted c = convert_operand(text, ',');
+    const std::optional<Ext80> value = convert_with(text, ',');
     if (expected.out_of_range) {
-      ASSERT_EQ(c.status, ConvertStatus::kOutOfRange) << text;
+      ASSERT_FALSE(value.has_value()) << text;
     } else {
-      ASSERT_EQ(c.status, ConvertStatus::kOk) << text;
-      ASSERT_EQ(c.value, expected.value) << text;
+      ASSERT_TRUE(value.has_value()) << text;
+      ASSERT_EQ(*value, expected.value) << text;
     }
   }
 }
 
-class StrToFloatTest : public testing::Test {
- protected:
-  void SetUp() override { saved_ = calc::decimal_separator(); }
-  void TearDown() override { calc::set_decimal_separator(saved_); }
-  char saved_ = '.';
-};
-
-TEST_F(StrToFloatTest, UsesTheSeparatorInForceAtEachCall) {
-  calc::set_decimal_separator(',');
+TEST(StrToFloat, UsesTheSeparatorInForceAtEachCall) {
+  const calc::ScopedDecimalSeparator comma(',');
   EXPECT_EQ(calc::StrToFloat("12,5"), exact(12.5));
   EXPECT_THROW(calc::StrToFloat("12.5"), calc::EConvertError);
   calc::set_decimal_separator('.');
@@ -236,8 +231,8 @@ TEST_F(StrToFloatTest, UsesTheSeparatorInForceAtEachCall) {
   EXPECT_THROW(calc::StrToFloat("12,5"), calc::EConvertError);
 }
 
-TEST_F(StrToFloatTest, OverflowInsideIsAConversionFailureAndLeavesNoFlags) {
-  calc::set_decimal_separator(',');
+TEST(StrToFloat, OverflowInsideIsAConversionFailureAndLeavesNoFlags) {
+  const calc::ScopedDecimalSeparator comma(',');
   calc::fp_reset();
   EXPECT_THROW(calc::StrToFloat("1E4933"), calc::EConvertError);
   EXPECT_EQ(calc::fp_state().control_word, 0x1332);

@@ -13,6 +13,7 @@
 #include "ext80.h"
 #include "float_unit.h"
 #include "separator.h"
+#include "test_support.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ TEST(ConversionFailure, QuotesTheTextVerbatim) {
 }
 
 TEST(ConversionFailure, StrToFloatRaisesItForA1MbText) {
-  const char saved = calc::decimal_separator();
-  calc::set_decimal_separator(',');
+  const calc::ScopedDecimalSeparator comma(',');
   // A megabyte of digits: too many for the extended range.
   const std::string text(1 << 20, '9');
   try {
@@ -116,7 +116,6 @@ TEST(ConversionFailure, StrToFloatRaisesItForA1MbText) {
   } catch (const calc::EConvertError& e) {
     EXPECT_EQ(e.message(), "'%s%n%x' ist kein gültiger Gleitkommawert");
   }
-  calc::set_decimal_separator(saved);
 }
 
 // -------------------------------------------------------- the error box text
@@ -127,7 +126,7 @@ struct BoxRow {
   std::string shown;
 };
 
-std::ostream& operator<<(std::ostream& os, const BoxRow& r) { return os << '"' << r.message << '"'; }
+std::ostream& operator<<(std::ostream& os, const BoxRow& r) { return os << calc_test::quoted(r.message); }
 
 const BoxRow kBoxRows[] = {
     {"letter_gets_full_stop", "abc", "abc."},
@@ -194,7 +193,8 @@ TEST_P(SeparatorFromItem, OneByteOrTheFullStop) {
 INSTANTIATE_TEST_SUITE_P(Items, SeparatorFromItem, testing::ValuesIn(kItems),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Sets locale variables for one test and puts the old values back.
+// Sets locale variables for one test and puts the old values back, and the
+// separator setting that the reloads change.
 class LocaleEnvironment : public testing::Test {
  protected:
   void SetUp() override {
@@ -203,7 +203,6 @@ class LocaleEnvironment : public testing::Test {
       saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
       unsetenv(name);
     }
-    saved_sep_ = calc::decimal_separator();
   }
   void TearDown() override {
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
@@ -213,11 +212,10 @@ class LocaleEnvironment : public testing::Test {
         unsetenv(kNames[i]);
       }
     }
-    calc::set_decimal_separator(saved_sep_);
   }
   static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
   std::vector<std::optional<std::string>> saved_;
-  char saved_sep_ = '.';
+  const calc::ScopedDecimalSeparator separator_{calc::decimal_separator()};
 };
 
 TEST_F(LocaleEnvironment, ReloadFollowsTheUsersLocale) {

@@ -409,7 +409,7 @@ calc::Ext80 oracle_ext_from_double(double d) {
 
 calc::Ext80 oracle_pow10(int n) { return round_to_ext(false, BigUint::pow10(n), 0).value; }
 
-DoubleResult oracle_store_double(calc::Ext80 x) {
+DoubleResult oracle_to_double(calc::Ext80 x) {
   const Exact e = exact_of(x);
   const Rounded rd = round_binary(e.mag, e.exp2, false, kDoublePrecision, kDoubleMinQuantum, kDoubleMaxLead);
   DoubleResult out;
@@ -473,10 +473,10 @@ OracleConverted oracle_convert(std::string_view digits, std::int64_t n, bool neg
   calc::Ext80 x = calc::kExtPosZero;
   for (char c : digits) {
     ExtResult t = oracle_mul(x, ten);
-    if (t.overflow) return OracleConverted{calc::kExtPosInf, true};
+    if (t.overflow) return OracleConverted{calc_test::kExtPosInf, true};
     const calc::Ext80 digit = round_to_ext(false, BigUint(static_cast<std::uint64_t>(c - '0')), 0).value;
     t = oracle_add(t.value, digit);
-    if (t.overflow) return OracleConverted{calc::kExtPosInf, true};
+    if (t.overflow) return OracleConverted{calc_test::kExtPosInf, true};
     x = t.value;
   }
   if (n <= -5120) {
@@ -489,7 +489,7 @@ OracleConverted oracle_convert(std::string_view digits, std::int64_t n, bool neg
       if (i > 0 && steps[i] == 0) continue;
       const calc::Ext80 p = oracle_pow10(steps[i]);
       const ExtResult t = n >= 0 ? oracle_mul(x, p) : oracle_div(x, p);
-      if (t.overflow) return OracleConverted{calc::kExtPosInf, true};
+      if (t.overflow) return OracleConverted{calc_test::kExtPosInf, true};
       x = t.value;
     }
   }

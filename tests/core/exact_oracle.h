@@ -19,6 +19,12 @@
 
 namespace calc_test {
 
+// Extended values only the checks need: the core's conversion and operations
+// never hand an infinity or the largest value to anything.
+inline constexpr calc::Ext80 kExtPosInf{calc::Ext80::kExpMask, calc::Ext80::kIntegerBit};
+// The largest finite extended value, (2 - 2^-63) x 2^16383, about 1.19 x 10^4932.
+inline constexpr calc::Ext80 kExtMax{calc::Ext80::kMaxBiasedExp, ~std::uint64_t{0}};
+
 // An unsigned integer of any size, little-endian 32-bit limbs, no leading
 // zero limbs (so zero is the empty vector).
 class BigUint {
@@ -100,7 +106,7 @@ struct DoubleResult {
 };
 // Rounds an extended value to the nearest double, ties to even, subnormals
 // included; overflow for a magnitude of 2^1024 - 2^970 or more.
-DoubleResult oracle_store_double(calc::Ext80 x);
+DoubleResult oracle_to_double(calc::Ext80 x);
 
 // Rounds 0 <= x < 2^64 to an integer, ties to even.
 std::uint64_t oracle_round_to_uint64(calc::Ext80 x);

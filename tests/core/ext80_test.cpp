@@ -78,21 +78,22 @@ const StoreRow kStoreRows[] = {
     {"at_overflow_bound_negative", ext_normal(true, 1023, 0xFFFFFFFFFFFFFC00ull), 0, true},
     {"above_overflow_bound", ext_normal(false, 1023, 0xFFFFFFFFFFFFFC01ull), 0, true},
     {"two_pow_1024", ext_pow2(1024), 0, true},
-    {"largest_extended", calc::kExtMax, 0, true},
+    {"largest_extended", calc_test::kExtMax, 0, true},
 };
 
 class StoreDoubleRows : public testing::TestWithParam<StoreRow> {};
 
 TEST_P(StoreDoubleRows, RoundsOnceToNearestEven) {
   const StoreRow& row = GetParam();
-  const calc::DoubleStore s = calc::store_double(row.input);
-  ASSERT_EQ(s.overflow, row.overflow);
+  unsigned flags = 0;
+  const double d = calc::ext_to_double(row.input, flags);
+  ASSERT_EQ((flags & calc::kFlagOverflow) != 0, row.overflow);
   if (row.overflow) {
-    EXPECT_TRUE(std::isinf(s.value));
-    EXPECT_EQ(std::signbit(s.value), row.input.sign());
+    EXPECT_TRUE(std::isinf(d));
+    EXPECT_EQ(std::signbit(d), row.input.sign());
   } else {
-    EXPECT_EQ(bits_of(s.value), row.expected_bits)
-        << "got " << hex_of(s.value) << ", want " << hex_of(double_of_bits(row.expected_bits));
+    EXPECT_EQ(bits_of(d), row.expected_bits)
+        << "got " << hex_of(d) << ", want " << hex_of(double_of_bits(row.expected_bits));
   }
 }
 
@@ -144,9 +145,9 @@ TEST(StoreDouble, TiesInEveryBinade) {
       SCOPED_TRACE(hex_of(d));
       const TieInputs t = tie_inputs(d);
       const double even = (bits & 1) == 0 ? d : next;
-      EXPECT_EQ(bits_of(calc::store_double(t.below).value), bits_of(d));
-      EXPECT_EQ(bits_of(calc::store_double(t.at).value), bits_of(even));
-      EXPECT_EQ(bits_of(calc::store_double(t.above).value), bits_of(next));
+      EXPECT_EQ(bits_of(calc::StoreDouble(t.below)), bits_of(d));
+      EXPECT_EQ(bits_of(calc::StoreDouble(t.at)), bits_of(even));
+      EXPECT_EQ(bits_of(calc::StoreDouble(t.above)), bits_of(next));
       if (HasFailure()) return;
     }
   }
@@ -198,12 +199,13 @@ TEST(StoreDouble, AgreesWithExactRoundingOnRandomValues) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   for (int i = 0; i < kRandomCases; ++i) {
     const Ext80 x = random_ext(rng, true);
-    const calc_test::DoubleResult want = calc_test::oracle_store_double(x);
-    const calc::DoubleStore got = calc::store_double(x);
-    ASSERT_EQ(got.overflow, want.overflow) << hex_of(x);
+    const calc_test::DoubleResult want = calc_test::oracle_to_double(x);
+    unsigned flags = 0;
+    const double got = calc::ext_to_double(x, flags);
+    ASSERT_EQ((flags & calc::kFlagOverflow) != 0, want.overflow) << hex_of(x);
     if (!want.overflow) {
-      ASSERT_EQ(bits_of(got.value), bits_of(want.value))
-          << hex_of(x) << ": got " << hex_of(got.value) << ", want " << hex_of(want.value);
+      ASSERT_EQ(bits_of(got), bits_of(want.value))
+          << hex_of(x) << ": got " << hex_of(got) << ", want " << hex_of(want.value);
     }
   }
 }
@@ -215,6 +217,8 @@ struct OpCase {
   calc_test::ExtResult (*oracle)(Ext80, Ext80);
   Ext80 (*op)(Ext80, Ext80, unsigned&) noexcept;
 };
+
+std::ostream& operator<<(std::ostream& os, const OpCase& c) { return os << c.name; }
 
 void check_op(const OpCase& c, Ext80 a, Ext80 b) {
   const calc_test::ExtResult want = c.oracle(a, b);
@@ -280,18 +284,18 @@ TEST(ExtOperation, SignsOfZeroUnderRoundToNearest) {
 
 TEST(ExtOperation, OverflowGivesSignedInfinityAndTheFlag) {
   unsigned flags = 0;
-  EXPECT_EQ(calc::ext_add(calc::kExtMax, calc::kExtMax, flags), calc::kExtPosInf);
+  EXPECT_EQ(calc::ext_add(calc_test::kExtMax, calc_test::kExtMax, flags), calc_test::kExtPosInf);
   EXPECT_NE(flags & calc::kFlagOverflow, 0u);
   flags = 0;
-  EXPECT_EQ(calc::ext_mul(calc::kExtMax, ext_pow2(1, true), flags), calc::kExtPosInf.negated());
+  EXPECT_EQ(calc::ext_mul(calc_test::kExtMax, ext_pow2(1, true), flags), calc_test::kExtPosInf.negated());
   EXPECT_NE(flags & calc::kFlagOverflow, 0u);
   // Half an extended step above the maximum is the tie with 2^16384: overflow.
   flags = 0;
-  calc::ext_add(calc::kExtMax, ext_pow2(16383 - 64), flags);
+  calc::ext_add(calc_test::kExtMax, ext_pow2(16383 - 64), flags);
   EXPECT_NE(flags & calc::kFlagOverflow, 0u);
   // Just below that tie the maximum stays.
   flags = 0;
-  EXPECT_EQ(calc::ext_add(calc::kExtMax, ext_normal(false, 16383 - 65, ~std::uint64_t{0}), flags), calc::kExtMax);
+  EXPECT_EQ(calc::ext_add(calc_test::kExtMax, ext_normal(false, 16383 - 65, ~std::uint64_t{0}), flags), calc_test::kExtMax);
   EXPECT_EQ(flags & calc::kFlagOverflow, 0u);
 }
 

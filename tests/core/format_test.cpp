@@ -71,6 +71,8 @@ struct SeparatorCase {
   char separator;
 };
 
+std::ostream& operator<<(std::ostream& os, const SeparatorCase& c) { return os << '\'' << c.separator << '\''; }
+
 class FormatText : public testing::TestWithParam<std::tuple<TextRow, SeparatorCase>> {};
 
 TEST_P(FormatText, WritesTheGeneralFormat) {
@@ -79,11 +81,10 @@ TEST_P(FormatText, WritesTheGeneralFormat) {
   for (char& c : want) {
     if (c == ',') c = sep.separator;
   }
-  EXPECT_EQ(calc::format_result(row.value, sep.separator), want);
-  char buf[calc::kMaxResultLength];
-  const std::size_t n = calc::format_result(row.value, sep.separator, buf);
-  ASSERT_LE(n, calc::kMaxResultLength);
-  EXPECT_EQ(std::string(buf, n), want);
+  const calc::ScopedDecimalSeparator scoped(sep.separator);
+  const std::string text = calc::FormatResult(row.value);
+  EXPECT_EQ(text, want);
+  EXPECT_LE(text.size(), calc::kMaxResultLength);
 }
 
 const SeparatorCase kSeparators[] = {{"comma", ','}, {"full_stop", '.'}};
@@ -120,9 +121,10 @@ TEST_P(FormatTie, BelowAtAndAbove) {
   const TieCase& c = GetParam();
   const double toward_zero = std::nextafter(c.tie, 0.0);
   const double away = std::nextafter(c.tie, std::copysign(HUGE_VAL, c.tie));
-  EXPECT_EQ(calc::format_result(toward_zero, ','), c.below) << hex_of(toward_zero);
-  EXPECT_EQ(calc::format_result(c.tie, ','), c.at) << hex_of(c.tie);
-  EXPECT_EQ(calc::format_result(away, ','), c.above) << hex_of(away);
+  const calc::ScopedDecimalSeparator comma(',');
+  EXPECT_EQ(calc::FormatResult(toward_zero), c.below) << hex_of(toward_zero);
+  EXPECT_EQ(calc::FormatResult(c.tie), c.at) << hex_of(c.tie);
+  EXPECT_EQ(calc::FormatResult(away), c.above) << hex_of(away);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sixteenth, FormatTie, testing::ValuesIn(kTies),
@@ -157,7 +159,8 @@ TEST(DecimalForm, EighteenDigitStageDecidesNotTheExactValue) {
   const double q = 8.72 / 1.8;  // 4.84444444444444464... just below ...4445
   const calc::DecimalForm f = calc::decimal_form(q);
   EXPECT_EQ(std::string(f.digits, static_cast<std::size_t>(f.digit_count)), "484444444444445");
-  EXPECT_EQ(calc::format_result(q, ','), "4,84444444444445");
+  const calc::ScopedDecimalSeparator comma(',');
+  EXPECT_EQ(calc::FormatResult(q), "4,84444444444445");
 }
 
 // Random doubles of every kind, and doubles placed next to fifteen-digit
@@ -194,6 +197,7 @@ TEST(DecimalForm, AgreesWithExactTwoStageRounding) {
   const std::uint64_t seed = 0xF0F0F00D;
   std::mt19937_64 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
+  const calc::ScopedDecimalSeparator comma(',');
 #if defined(RECHNER_LONG_CHECKS)
   const int kCases = 3000000;
 #else
@@ -208,7 +212,7 @@ TEST(DecimalForm, AgreesWithExactTwoStageRounding) {
     ASSERT_EQ(got_digits, want.digits) << hex_of(v);
     ASSERT_EQ(got.exponent, want.exponent) << hex_of(v);
     ASSERT_EQ(got.is_negative, want.negative) << hex_of(v);
-    const std::string text = calc::format_result(v, ',');
+    const std::string text = calc::FormatResult(v);
     ASSERT_EQ(text, calc_test::write_general(want, ',')) << hex_of(v);
     ASSERT_LE(text.size(), calc::kMaxResultLength);
   }
@@ -218,6 +222,7 @@ TEST(DecimalForm, AgreesWithExactTwoStageRounding) {
 // around each power of ten, and around the fifteen-digit values whose
 // rounding carries into the next power.
 TEST(DecimalForm, AgreesAtEveryPowerOfTenBoundary) {
+  const calc::ScopedDecimalSeparator comma(',');
   for (int k = -323; k <= 308; ++k) {
     for (const char* mantissa : {"1", "9.999999999999994", "9.999999999999995", "9.999999999999996",
                                  "9.99999999999999949"}) {
@@ -233,21 +238,14 @@ TEST(DecimalForm, AgreesAtEveryPowerOfTenBoundary) {
         ASSERT_EQ(std::string(got.digits, static_cast<std::size_t>(got.digit_count)), want.digits)
             << text << " " << hex_of(v);
         ASSERT_EQ(got.exponent, want.exponent) << text << " " << hex_of(v);
-        ASSERT_EQ(calc::format_result(v, ','), calc_test::write_general(want, ',')) << text << " " << hex_of(v);
+        ASSERT_EQ(calc::FormatResult(v), calc_test::write_general(want, ',')) << text << " " << hex_of(v);
       }
     }
   }
 }
 
-class FormatResultSetting : public testing::Test {
- protected:
-  void SetUp() override { saved_ = calc::decimal_separator(); }
-  void TearDown() override { calc::set_decimal_separator(saved_); }
-  char saved_ = '.';
-};
-
-TEST_F(FormatResultSetting, ReadsTheSeparatorAtEachCall) {
-  calc::set_decimal_separator(',');
+TEST(FormatResultSetting, ReadsTheSeparatorAtEachCall) {
+  const calc::ScopedDecimalSeparator comma(',');
   EXPECT_EQ(calc::FormatResult(-2.5), "-2,5");
   calc::set_decimal_separator('.');
   EXPECT_EQ(calc::FormatResult(-2.5), "-2.5");

@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "arith.h"
 #include "convert.h"
 #include "ext80.h"
 #include "format.h"
+#include "scan.h"
+#include "separator.h"
+#include "test_support.h"
 
 namespace {
 
@@ -43,33 +48,30 @@ std::string hex_bits(double d) {
 class ResultTextProperty : public testing::TestWithParam<char> {};
 
 TEST_P(ResultTextProperty, ReadsBackToTheSameText) {
-  const char sep = GetParam();
+  const calc::ScopedDecimalSeparator scoped(GetParam());
   std::mt19937_64 rng(kSeed);
   for (int i = 0; i < kSamples; ++i) {
     const double d = random_finite_double(rng);
-    const std::string text = calc::format_result(d, sep);
+    const std::string text = calc::FormatResult(d);
     ASSERT_LE(text.size(), calc::kMaxResultLength) << "seed " << kSeed << ", sample " << i << ", " << hex_bits(d);
-    const calc::Converted back = calc::convert_operand(text, sep);
-    ASSERT_EQ(back.status, calc::ConvertStatus::kOk) << text;
-    const calc::DoubleStore stored = calc::store_double(back.value);
-    ASSERT_FALSE(stored.overflow) << text;
-    ASSERT_EQ(calc::format_result(stored.value, sep), text)
-        << "seed " << kSeed << ", sample " << i << ", " << hex_bits(d) << " read back as " << hex_bits(stored.value);
+    double stored = 0;
+    ASSERT_NO_THROW(stored = calc::StoreDouble(calc::StrToFloat(text))) << text;
+    ASSERT_EQ(calc::FormatResult(stored), text)
+        << "seed " << kSeed << ", sample " << i << ", " << hex_bits(d) << " read back as " << hex_bits(stored);
   }
 }
 
 // Where the notation and the digit count change: a few units in the last
 // place either side of every power of ten a double can come near.
 TEST_P(ResultTextProperty, ReadsBackAroundEveryPowerOfTen) {
-  const char sep = GetParam();
+  const calc::ScopedDecimalSeparator scoped(GetParam());
   for (int k = -323; k <= 308; ++k) {
     const double p = std::strtod(("1e" + std::to_string(k)).c_str(), nullptr);  // subnormal near 1e-323
     double d = p;
     for (int step = 0; step < 4; ++step) d = std::nextafter(d, 0.0);
     for (int step = 0; step < 9; ++step, d = std::nextafter(d, 1e308)) {
-      const std::string text = calc::format_result(d, sep);
-      const calc::DoubleStore stored = calc::store_double(calc::convert_operand(text, sep).value);
-      ASSERT_EQ(calc::format_result(stored.value, sep), text) << hex_bits(d);
+      const std::string text = calc::FormatResult(d);
+      ASSERT_EQ(calc::FormatResult(calc::StoreDouble(calc::StrToFloat(text))), text) << hex_bits(d);
     }
   }
 }
@@ -102,10 +104,10 @@ TEST(ConversionProperty, NeverYieldsInfinityOrNaN) {
   std::mt19937_64 rng(kSeed);
   for (int i = 0; i < kSamples; ++i) {
     const std::string text = random_operand(rng);
-    const calc::Converted c = calc::convert_operand(text, ',');
-    ASSERT_NE(c.status, calc::ConvertStatus::kBadForm) << text;
-    if (c.status == calc::ConvertStatus::kOk) {
-      ASSERT_TRUE(c.value.is_finite()) << text;
+    ASSERT_TRUE(calc::scan_operand(text, ',').accepted) << text;
+    const std::optional<calc::Ext80> value = calc_test::convert_with(text, ',');
+    if (value) {
+      ASSERT_TRUE(value->is_finite()) << text;
     }
   }
 }

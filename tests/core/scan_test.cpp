@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "scan.h"
+#include "test_support.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct AcceptedRow {
   int exponent;
 };
 
-std::ostream& operator<<(std::ostream& os, const AcceptedRow& r) { return os << '"' << r.text << '"'; }
+std::ostream& operator<<(std::ostream& os, const AcceptedRow& r) { return os << calc_test::quoted(r.text); }
 
 const AcceptedRow kAccepted[] = {
     {"integer", "3", ',', false, "3", 0, 0},
@@ -76,7 +77,7 @@ struct RejectedRow {
   std::optional<std::size_t> stop;  // none where the place is not fixed
 };
 
-std::ostream& operator<<(std::ostream& os, const RejectedRow& r) { return os << '"' << r.text << '"'; }
+std::ostream& operator<<(std::ostream& os, const RejectedRow& r) { return os << calc_test::quoted(r.text); }
 
 const RejectedRow kRejected[] = {
     // Texts that end before the form has a digit or the separator.
@@ -108,7 +109,7 @@ const RejectedRow kRejected[] = {
     {"words_inf", "INF", ',', 0},
     {"words_nan", "NAN", ',', 0},
     {"hex_prefix", "0x1A", ',', 1},
-    {"pascal_hex", "$1A", ',', 0},
+    {"dollar_prefixed_hex", "$1A", ',', 0},
     // Exponents from 5000 up fail; where the scanner marks that is its own choice.
     {"exponent_5000", "0E5000", ',', std::nullopt},
     {"exponent_minus_5000", "1E-5000", ',', std::nullopt},

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
+#include "convert.h"
+#include "errors.h"
 #include "ext80.h"
 #include "exact_oracle.h"
+#include "separator.h"
 
 namespace calc {
 // GoogleTest prints an Ext80 through this: sign and exponent word, then the
@@ -39,6 +44,39 @@ inline double double_of_bits(std::uint64_t b) {
   double d;
   __builtin_memcpy(&d, &b, sizeof d);
   return d;
+}
+
+// A text in double quotes for test names and messages: printable ASCII as
+// it is, every other byte as \xNN, and texts longer than `limit` cut short
+// with "...". Parameter rows print their texts this way, so that a test list
+// shows tabs, high bytes and megabyte operands readably.
+inline std::string quoted(std::string_view text, std::size_t limit = 60) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  if (text.size() > limit) out += "...";
+  out.push_back('"');
+  return out;
+}
+
+// StrToFloat with `separator` in force, its failure as an empty result: for
+// tables and loops in which some texts are meant to fail.
+inline std::optional<calc::Ext80> convert_with(std::string_view text, char separator) {
+  const calc::ScopedDecimalSeparator scoped(separator);
+  try {
+    return calc::StrToFloat(text);
+  } catch (const calc::EConvertError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace calc_test

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "exact_oracle.h"
 #include "ext80.h"
 #include "format.h"
+#include "separator.h"
 #include "test_support.h"
 
 namespace {
@@ -138,7 +140,7 @@ TEST_F(X87Differential, DigitStep) {
   }
 }
 
-TEST_F(X87Differential, DoubleStore) {
+TEST_F(X87Differential, ExtToDouble) {
   const std::uint64_t seed = 0xD0B;
   announce("double store", seed, kOps);
   std::mt19937_64 rng(seed);
@@ -146,11 +148,13 @@ TEST_F(X87Differential, DoubleStore) {
     const Ext80 x = random_operand(rng);
     const volatile long double lx = to_ld(x);
     const volatile double want = static_cast<double>(lx);
-    const calc::DoubleStore got = calc::store_double(x);
-    ASSERT_EQ(got.overflow, std::isinf(want)) << hex_of(x) << " -> " << hex_of(static_cast<double>(want));
-    if (!got.overflow) {
-      ASSERT_EQ(calc_test::bits_of(got.value), calc_test::bits_of(want))
-          << hex_of(x) << ": got " << hex_of(got.value) << ", x87 " << hex_of(static_cast<double>(want));
+    unsigned flags = 0;
+    const double got = calc::ext_to_double(x, flags);
+    const bool overflow = (flags & calc::kFlagOverflow) != 0;
+    ASSERT_EQ(overflow, std::isinf(want)) << hex_of(x) << " -> " << hex_of(static_cast<double>(want));
+    if (!overflow) {
+      ASSERT_EQ(calc_test::bits_of(got), calc_test::bits_of(want))
+          << hex_of(x) << ": got " << hex_of(got) << ", x87 " << hex_of(static_cast<double>(want));
     }
   }
 }
@@ -226,12 +230,12 @@ TEST_F(X87Differential, OperandConversion) {
     text += digits.substr(0, static_cast<std::size_t>(len - frac)) + sep + digits.substr(static_cast<std::size_t>(len - frac));
     if (exponent != 0 || rng() % 2) text += ((rng() & 1) ? "E" : "e") + std::to_string(exponent);
     const Emulated want = emulate_convert(digits, exponent - frac, negative);
-    const calc::Converted got = calc::convert_operand(text, sep);
+    const std::optional<Ext80> got = calc_test::convert_with(text, sep);
     if (want.out_of_range) {
-      ASSERT_EQ(got.status, calc::ConvertStatus::kOutOfRange) << text;
+      ASSERT_FALSE(got.has_value()) << text;
     } else {
-      ASSERT_EQ(got.status, calc::ConvertStatus::kOk) << text;
-      ASSERT_EQ(got.value, to_ext(want.value)) << text << ": x87 " << hex_of(to_ext(want.value));
+      ASSERT_TRUE(got.has_value()) << text;
+      ASSERT_EQ(*got, to_ext(want.value)) << text << ": x87 " << hex_of(to_ext(want.value));
     }
   }
 }
@@ -256,6 +260,7 @@ std::string emulate_format(double v, char sep) {
 TEST_F(X87Differential, ResultText) {
   const std::uint64_t seed = 0x7E87;
   announce("result text", seed, kTexts);
+  const calc::ScopedDecimalSeparator comma(',');
   std::mt19937_64 rng(seed);
   for (long i = 0; i < kTexts; ++i) {
     double v;
@@ -270,7 +275,7 @@ TEST_F(X87Differential, ResultText) {
       v = (i % 4 == 1) ? a / b : a * b / 7.0;
     }
     const std::string want = emulate_format(v, ',');
-    ASSERT_EQ(calc::format_result(v, ','), want) << hex_of(v);
+    ASSERT_EQ(calc::FormatResult(v), want) << hex_of(v);
   }
 }
 
