@@ -123,7 +123,7 @@ def clipboard():
 def copy_out():
     """Presses Ctrl+C and returns what it put on the clipboard. A marker is
     offered first, so that the old content is never taken for the new while
-    the program is still busy with the key; None if nothing came."""
+    the program is still busy with the key. Fails after the hang guard."""
     marker = b"nothing copied yet"
     offer(marker)
     key("ctrl+c")
