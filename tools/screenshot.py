@@ -26,5 +26,5 @@ with d.Session():
     d.key("Tab", "Tab", "Tab", "Tab", "space")  # "*" by the keyboard
     p.comes_to_rest(300)
     # Grabbed from the screen, so openbox's frame is in the picture.
-    d.screenshot(output, p.frame()[0])
+    d.screenshot(output, p.frame())
 print(output)

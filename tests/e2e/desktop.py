@@ -354,28 +354,25 @@ class Program:
         """Whether the window has left the screen within the time."""
         return bool(wait_for(lambda: all(w.id != window.id for w in self.windows()), timeout=timeout))
 
-    def frame(self, window=None):
-        """The window's outer rectangle with the window manager's frame, and
-        its client area's top left corner: ((x, y, w, h), (cx, cy))."""
-        window = window or self.main
-        extents = self.prop(window, "_NET_FRAME_EXTENTS")
+    def frame(self):
+        """The main window's outer rectangle, the window manager's frame
+        included: (x, y, width, height); None before it is framed."""
+        extents = self.prop(self.main, "_NET_FRAME_EXTENTS")
         if not extents:
             return None
         left, right, top, bottom = extents
         try:
-            where = self.root.translate_coords(window, 0, 0)
-            size = window.get_geometry()
+            where = self.root.translate_coords(self.main, 0, 0)
+            size = self.main.get_geometry()
         except xerror.XError:
             return None
-        return ((where.x - left, where.y - top, size.width + left + right, size.height + top + bottom),
-                (where.x, where.y))
+        return (where.x - left, where.y - top, size.width + left + right, size.height + top + bottom)
 
-    def has_focus(self, window=None):
-        """Whether the keyboard focus is in the window."""
-        window = window or self.main
+    def has_focus(self):
+        """Whether the keyboard focus is in the main window."""
         focused = self.x.get_input_focus().focus
         while isinstance(focused, type(self.root)) and focused.id not in (self.root.id, 0):
-            if focused.id == window.id:
+            if focused.id == self.main.id:
                 return True
             focused = focused.query_tree().parent
         return False
@@ -392,8 +389,12 @@ class Program:
             sys.exit(1)
         # The program fits its outer size to the frame once it knows the
         # frame: the outer rectangle settles.
-        seen = []
-        wait_for(lambda: (seen.append(self.frame()), len(seen) >= 3 and seen[-1] and seen[-1] == seen[-2] == seen[-3])[1])
+        frames = []
+
+        def settled():
+            frames.append(self.frame())
+            return frames[-1] is not None and frames[-3:] == [frames[-1]] * 3
+        wait_for(settled)
         self.wait_for_focus()
         for name in CONTROLS:
             self._rects[name] = screen_rect(self.control(name))
@@ -485,6 +486,7 @@ class Program:
         return None
 
     def expect_exit(self, code, timeout=10):
+        """Checks that the program ends within the time with the exit code."""
         try:
             actual = self.process.wait(timeout)
         except subprocess.TimeoutExpired:

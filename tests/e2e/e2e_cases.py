@@ -18,7 +18,7 @@ def window(program):
     p = d.Program(program).show()
     main = p.main
     check("caption", p.caption(main), "Taschenrechner")
-    check("outer frame", p.frame()[0], (467, 133, 435, 300))
+    check("outer frame", p.frame(), (467, 133, 435, 300))
     check("WM_CLASS", p.prop(main, "WM_CLASS"), b"p_rechner\0p_rechner\0")
     check("icon name", p.prop(main, "_NET_WM_ICON_NAME", p.atom("UTF8_STRING")), b"p_rechner")
     check("focus starts in the window", p.has_focus(), True)
@@ -93,7 +93,7 @@ def division_by_zero(program):
     p.click(DIVIDE)
     check("7 / 5 after the guard", p.result(), "1,4")
     # The close box in the frame's top right corner.
-    x, y, w, _ = p.frame()[0]
+    x, y, w, _ = p.frame()
     d.click_at(x + w - 11, y + 9)
     p.expect_exit(0)
 

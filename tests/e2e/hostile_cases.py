@@ -43,7 +43,7 @@ def paste_and_add(p, case, operand, field):
     info(f"error box up after {d.now_ms() - t0} ms")
     if os.environ.get("HOSTILE_SHOT_DIR"):
         p.comes_to_rest(500)
-        d.screenshot(os.path.join(os.environ["HOSTILE_SHOT_DIR"], f"{case}-{field}.png"))
+        d.screenshot(os.path.join(os.environ["HOSTILE_SHOT_DIR"], f"{case}-{field.replace(' ', '_')}.png"))
     # The box copies its caption, a blank line, its text and a line end.
     expected = b"p_rechner\n\n'" + held + "' ist kein gültiger Gleitkommawert.\n".encode()
     p.activate(box)
