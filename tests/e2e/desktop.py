@@ -110,9 +110,12 @@ def click_at(x, y, button=1):
 def offer(data):
     """Puts the bytes on the clipboard. xclip goes on serving them in the
     background until another program takes the clipboard or the X server
-    ends."""
+    ends. It may take the clipboard only after it has gone to the
+    background, so the bytes are read back before anything relies on them."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=data,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    if not wait_for(lambda: clipboard() == data):
+        fail(f"the clipboard did not take the {len(data)} bytes offered")
 
 
 def clipboard():
