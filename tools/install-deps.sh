@@ -9,14 +9,14 @@ set -euo pipefail
 core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
 # Qt 6 Widgets and Test with Qt's German texts; the window's font; for the
 # end-to-end tests a virtual X server, a window manager, xdotool, the
-# clipboard, xprop/xwininfo and xrdb; ImageMagick for tools/screenshot.sh;
+# clipboard, xprop/xwininfo, xrdb and python-xlib; ImageMagick for screenshots;
 # for the Debian package and its test: dpkg-shlibdeps, file, the desktop-file
 # and AppStream validators and man; for the screen-reader test the
 # accessibility bus, a private session bus and Python's AT-SPI bindings.
 gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
      xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
      dpkg-dev file desktop-file-utils appstream man-db
-     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0)
+     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 python3-xlib)
 
 profile=${1:-core}
 case $profile in

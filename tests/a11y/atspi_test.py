@@ -2,9 +2,9 @@
 """The calculator window as a screen reader meets it, over the desktop's
 accessibility bus (AT-SPI): what each control is called and what kind of
 control it is, typing and pressing buttons through the bus, reading the
-result back, and the boxes that speak up when a calculation fails.
+result back, and the boxes that speak up when a calculation fails. Runs on a
+desktop of its own (tests/e2e/desktop.py) with a screen reader announced.
 
-Needs an X display and a session bus of its own (run_atspi.sh sets both up).
     atspi_test.py P_RECHNER
 """
 import os
@@ -13,10 +13,9 @@ import sys
 import time
 import warnings
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import desktop as d  # noqa: E402
+from desktop import Atspi, check, descendants, pump, top_windows as windows  # noqa: E402
 
 PROGRAM = sys.argv[1]
 
@@ -37,23 +36,8 @@ EXPECTED_CONTROLS = [
     ("Rechnungen beenden", "push button"),
 ]
 
-failures = []
 
 
-def check(what, actual, expected):
-    if actual == expected:
-        print(f"ok: {what}: {actual!r}")
-    else:
-        failures.append(what)
-        print(f"FAIL: {what}: got {actual!r}, want {expected!r}")
-
-
-def pump():
-    """Lets the library take in what the bus announced (changed names,
-    descriptions, windows coming and going)."""
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
 
 
 def wait_for(what, probe, timeout=10.0):
@@ -67,16 +51,6 @@ def wait_for(what, probe, timeout=10.0):
         time.sleep(0.05)
     print(f"gave up waiting for {what}")
     return None
-
-
-def descendants(node):
-    node.clear_cache()
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
 
 
 def text_of(node):
@@ -94,31 +68,6 @@ def press(node):
     raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
 
 
-def announce_screen_reader():
-    """Tells the desktop a screen reader runs, as Orca does; applications then
-    switch their accessibility on."""
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                  GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
-                                         GLib.Variant("b", True))),
-                  None, Gio.DBusCallFlags.NONE, 10000, None)
-
-
-def application_of(pid):
-    desktop = Atspi.get_desktop(0)
-    desktop.clear_cache()
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
-
-
-def windows(app):
-    app.clear_cache()
-    return [app.get_child_at_index(i) for i in range(app.get_child_count())]
-
-
 def box_other_than(app, main):
     """A window of the program besides the main one: a box that came up."""
     for window in windows(app):
@@ -134,8 +83,7 @@ def answer_box(app, main, what, expected_text):
     closes it with its OK button through the bus."""
     box = wait_for(what, lambda: box_other_than(app, main))
     if box is None:
-        failures.append(what)
-        print(f"FAIL: {what}: no box came up")
+        d.fail(f"{what}: no box came up")
         return
     role = box.get_role_name()
     check(f"{what}: a dialog or alert window ({role})", role in ("dialog", "alert"), True)
@@ -153,38 +101,21 @@ def answer_box(app, main, what, expected_text):
 
 
 def main():
-    Atspi.init()
-    announce_screen_reader()
-
-    env = dict(os.environ, LANG="de_DE.UTF-8")
-    env.pop("LC_ALL", None)
-    env.pop("LC_NUMERIC", None)
-    program = subprocess.Popen([PROGRAM], env=env)
-    try:
-        run(program)
-    finally:
-        if program.poll() is None:
-            program.terminate()
-            program.wait(10)
-
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("PASS")
-    return 0
+    with d.Session():
+        run(d.Program(PROGRAM).process)
+    return d.finish("a11y atspi")
 
 
 def run(program):
-    app = wait_for("the program on the accessibility bus",
-                   lambda: (a := application_of(program.pid)) and a.get_child_count() > 0 and a)
+    app = wait_for("the program on the accessibility bus", lambda: d.application(program.pid))
     if app is None:
-        failures.append("program on the bus")
+        d.fail("program on the bus")
         return
 
     main_window = wait_for("the main window", lambda: next(
-        (w for w in windows(app) if w is not None and w.get_name() == "Taschenrechner"), None))
+        (w for w in windows(app) if w.get_name() == "Taschenrechner"), None))
     if main_window is None:
-        failures.append("main window")
+        d.fail("main window")
         return
     check("main window's kind", main_window.get_role_name(), "frame")
 
@@ -241,8 +172,7 @@ def run(program):
     try:
         check("exit code after Rechnungen beenden", program.wait(10), 0)
     except subprocess.TimeoutExpired:
-        failures.append("program did not end")
-        print("FAIL: the program did not end after Rechnungen beenden")
+        d.fail("the program did not end after Rechnungen beenden")
 
 
 if __name__ == "__main__":
