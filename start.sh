@@ -10,7 +10,8 @@ cmake --build build -j"$(nproc)" --target p_rechner rechner_cli
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display to open the window on. The calculator is build/p_rechner/p_rechner;" >&2
-  echo "its arithmetic also runs without a window: build/cli/rechner_cli 12,5 '*' 4" >&2
+  echo "its arithmetic also runs without a window, in any locale:" >&2
+  echo "  build/cli/rechner_cli --separator , 12,5 '*' 4" >&2
   exit 1
 fi
 exec build/p_rechner/p_rechner

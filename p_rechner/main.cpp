@@ -2,10 +2,12 @@
 #include "application.h"
 #include "failures.h"
 #include "float_unit.h"
+#include "info_options.h"
 #include "separator.h"
 #include "u_rechner.h"
 
 int main(int argc, char* argv[]) {
+  if (auto answered = p_rechner::answer_info_option(argc, argv)) return *answered;
   calc::fp_reset();
   calc::reload_format_settings();
   frame::TApplication application(argc, argv);

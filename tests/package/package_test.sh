@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build tree, installs it into
-# this machine, checks what it put where, starts the installed program in a
-# virtual X server, and removes the package again.
+# Builds the Debian package and its -dbgsym package from a configured build
+# tree, checks them with lintian, installs the package into this machine,
+# checks what it put where and how its programs were built, starts the
+# installed program in a virtual X server, and removes the package again.
 #   package_test.sh BUILD_DIR
 # Needs root. Exits 77 (skipped) when not root or when the package is already
 # installed, so that a machine is never left different from how it was found.
@@ -10,7 +11,7 @@ set -euo pipefail
 build_dir=$(realpath "$1")
 package=taschenrechner
 desktop_file=/usr/share/applications/p_rechner.desktop
-metainfo=/usr/share/metainfo/org.example.taschenrechner.metainfo.xml
+metainfo=/usr/share/metainfo/p_rechner.metainfo.xml
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package needs root"
@@ -28,10 +29,25 @@ program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ "$installed" = 1 ]; then dpkg --purge "$package" >/dev/null || true; fi
+  if [ "$installed" = 1 ]; then dpkg_locked --purge "$package" || true; fi
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+
+# dpkg, retried while another installation on this machine holds its lock.
+dpkg_locked() {
+  local tries=0 rc
+  while :; do
+    rc=0
+    dpkg "$@" >"$workdir/dpkg.log" 2>&1 || rc=$?
+    if [ "$rc" -ne 0 ] && grep -q 'lock' "$workdir/dpkg.log" && [ "$tries" -lt 60 ]; then
+      tries=$((tries + 1))
+      sleep 5
+      continue
+    fi
+    return "$rc"
+  done
+}
 
 failures=0
 fail() {
@@ -44,15 +60,28 @@ cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$workdir/cpack" >"$work
   { cat "$workdir/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
 deb=$(find "$workdir/cpack" -maxdepth 1 -name "${package}_*.deb")
 [ -f "$deb" ] || { echo "FAIL: cpack made no ${package}_*.deb" >&2; exit 1; }
-echo "built $(basename "$deb")"
+dbgsym=$(find "$workdir/cpack" -maxdepth 1 -name "${package}-dbgsym_*.ddeb")
+[ -f "$dbgsym" ] || fail "cpack made no ${package}-dbgsym_*.ddeb"
+echo "built $(basename "$deb") $(basename "$dbgsym")"
+version=$(dpkg-deb -f "$deb" Version)
+
+# Debian's checks, pedantic ones included: no error and no warning. What
+# lintian still notes (only info) is listed with its reason in the README.
+lintian -EvIL +pedantic --fail-on error,warning "$deb" $dbgsym >"$workdir/lintian.log" 2>&1 ||
+  fail "lintian: $(grep -E '^[EW]: ' "$workdir/lintian.log" || cat "$workdir/lintian.log")"
+grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
 
 # What the program needs at run time and dpkg-shlibdeps cannot see: the font
-# of its form and Qt's German texts are loaded by name.
+# its form is laid out in is loaded by name. Qt's German texts are only
+# recommended: without them the program works, with Qt's few own texts in
+# English.
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 fonts-dejavu-core qt6-translations-l10n; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 fonts-dejavu-core; do
   grep -qxF "$needed" <<<"$depended" || fail "Depends lacks $needed: $depends"
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] ||
+  fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', not qt6-translations-l10n"
 
 # One menu entry only: a second desktop file would show the program twice.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$workdir/contents"
@@ -61,7 +90,9 @@ entries=$(grep -c '^/usr/share/applications/.*\.desktop$' "$workdir/contents" ||
 for path in /usr/bin/p_rechner /usr/bin/rechner_cli "$desktop_file" "$metainfo" \
   /usr/share/icons/hicolor/scalable/apps/p_rechner.svg \
   /usr/share/icons/hicolor/48x48/apps/p_rechner.png \
-  /usr/share/man/man1/rechner_cli.1.gz /usr/share/man/man1/p_rechner.1.gz; do
+  /usr/share/man/man1/rechner_cli.1.gz /usr/share/man/man1/p_rechner.1.gz \
+  /usr/share/man/de/man1/rechner_cli.1.gz /usr/share/man/de/man1/p_rechner.1.gz \
+  /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz; do
   grep -qx "$path" "$workdir/contents" || fail "package lacks $path"
 done
 
@@ -69,11 +100,27 @@ done
 # dpkg, not apt: it installs nothing else, so removing the package restores
 # the machine. A dependency that is missing here fails the installation.
 installed=1
-dpkg -i "$deb" >"$workdir/dpkg.log" 2>&1 || { cat "$workdir/dpkg.log" >&2; echo "FAIL: dpkg -i" >&2; exit 1; }
+dpkg_locked -i "$deb" || { cat "$workdir/dpkg.log" >&2; echo "FAIL: dpkg -i" >&2; exit 1; }
 
 desktop-file-validate "$desktop_file" || fail "desktop-file-validate $desktop_file"
-appstreamcli validate --no-net "$metainfo" >"$workdir/appstream.log" 2>&1 ||
-  { cat "$workdir/appstream.log" >&2; fail "appstreamcli validate $metainfo"; }
+# The component is named after the desktop entry, as the project has no
+# domain to build a reverse-DNS name from; that warning is the only one.
+appstreamcli validate --pedantic --no-net "$metainfo" >"$workdir/appstream.log" 2>&1 || true
+unexpected=$(grep -E '^[EWI]: ' "$workdir/appstream.log" | grep -v '^W: p_rechner:[0-9]*: cid-desktopapp-is-not-rdns p_rechner$' || true)
+[ -z "$unexpected" ] || fail "appstreamcli validate --pedantic $metainfo: $unexpected"
+
+# Found in an English and in a German session: English texts with German
+# translations, and the words a user searches for in either language.
+for key in Name GenericName 'GenericName\[de\]' Comment 'Comment\[de\]' Keywords 'Keywords\[de\]'; do
+  grep -q "^$key=." "$desktop_file" || fail "$desktop_file lacks $key"
+done
+grep -q '^Keywords=.*\bcalculator;' "$desktop_file" || fail "Keywords lack 'calculator'"
+grep -q '^Keywords\[de\]=.*\bRechner;' "$desktop_file" || fail "Keywords[de] lack 'Rechner'"
+for pattern in '<project_license>GPL-3.0-or-later</project_license>' '<summary>' '<summary xml:lang="de">' \
+  '<developer_name>Taschenrechner developers</developer_name>' "<release version=\"$version\""; do
+  grep -qF "$pattern" "$metainfo" || fail "$metainfo lacks $pattern"
+done
+! grep -q 'example\.' "$metainfo" "$desktop_file" || fail "placeholder address in $metainfo or $desktop_file"
 
 # The entry's icon resolves in the hicolor theme, at every size listed there.
 icon=$(sed -n 's/^Icon=//p' "$desktop_file")
@@ -85,11 +132,28 @@ done
 
 # Debian's dpkg can be told to leave manual pages out (container images do);
 # the package carrying them was checked above, so only then is this skipped.
+# English in man1, German in de/man1: man picks them by the locale.
 if ! grep -hqs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   for page in rechner_cli p_rechner; do
-    [ "$(man -w "$page" 2>/dev/null)" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
-    warnings=$(MANWIDTH=80 man --warnings "$page" 2>&1 >/dev/null) || fail "man $page"
-    [ -z "$warnings" ] || fail "man $page warns: $warnings"
+    for lang in C.UTF-8:man1 de_DE.UTF-8:de/man1; do
+      locale=${lang%%:*}
+      expected=/usr/share/man/${lang#*:}/$page.1.gz
+      [ "$(LC_ALL=$locale man -w "$page" 2>/dev/null)" = "$expected" ] || fail "LC_ALL=$locale man -w $page"
+      warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings "$page" 2>&1 >/dev/null) || fail "man $page ($locale)"
+      [ -z "$warnings" ] || fail "man $page ($locale) warns: $warnings"
+      lint=$(mandoc -T lint "$expected" 2>&1) || fail "mandoc -T lint $expected: $lint"
+      lint=$(zcat "$expected" | groff -K utf8 -ww -z -man -Tutf8 2>&1) || true
+      [ -z "$lint" ] || fail "groff -ww $expected: $lint"
+    done
+    # German words are not broken by English hyphenation rules, not even
+    # after a synopsis: a line of the German page ends in a hyphen only
+    # where the word has one, as the unbroken page shows.
+    narrow=$(LC_ALL=de_DE.UTF-8 MANWIDTH=50 man "$page" 2>/dev/null)
+    wide=$(LC_ALL=de_DE.UTF-8 MANWIDTH=250 man "$page" 2>/dev/null)
+    broken=$(awk 'last != "" { print last $1 } { last = "" } /[^ ](-|‐)$/ { last = $NF }' <<<"$narrow")
+    while read -r word; do
+      [ -z "$word" ] || grep -qF -- "$word" <<<"$wide" || fail "man $page (German) hyphenates $word"
+    done <<<"$broken"
   done
 else
   echo "note: dpkg excludes manual pages on this machine; checked in the package only"
@@ -97,6 +161,43 @@ fi
 
 missing=$(ldd /usr/bin/p_rechner /usr/bin/rechner_cli | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
+
+# Hardened as Debian builds: position-independent, relocations read-only
+# after start-up (RELRO with BIND_NOW), stack canaries, and glibc's checked
+# string and stdio functions. The programs make no libc call whose buffer
+# size is unknown at compile time, so no __*_chk call is left to see in
+# them; their debugging symbols show that glibc's checking headers were
+# compiled in.
+dpkg-deb -x "$dbgsym" "$workdir/dbgsym"
+for program in /usr/bin/p_rechner /usr/bin/rechner_cli; do
+  # Captured first: grep -q in a pipe would end readelf early, and pipefail
+  # would count that as a failure.
+  header=$(readelf -hW "$program")
+  dynamic=$(readelf -dW "$program")
+  segments=$(readelf -lW "$program")
+  sections=$(readelf -SW "$program")
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q 'Type: *DYN' <<<"$header" || fail "$program is not position-independent"
+  grep -qE '\(FLAGS_1\).*\bPIE\b' <<<"$dynamic" || fail "$program is not a PIE"
+  grep -q GNU_RELRO <<<"$segments" || fail "$program has no RELRO"
+  grep -qE '\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" || fail "$program is not bound at start-up"
+  grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$program has no stack protector"
+  # Stripped, with its symbols in the -dbgsym package under its build ID.
+  ! grep -qE ' \.(symtab|debug_info|comment) ' <<<"$sections" || fail "$program is not stripped"
+  build_id=$(readelf -nW "$program" | sed -n 's/.*Build ID: *//p')
+  debug_file=$workdir/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+  if [ -n "$build_id" ] && [ -f "$debug_file" ]; then
+    lines=$(readelf --debug-dump=rawline "$debug_file" 2>/dev/null)
+    grep -qE '\): string_fortified\.h$' <<<"$lines" || fail "$program was built without _FORTIFY_SOURCE"
+  else
+    fail "$(basename "$dbgsym") lacks the symbols of $program (build ID '$build_id')"
+  fi
+done
+
+# --help and --version answer without a display.
+[ "$(env -i PATH=/usr/bin:/bin p_rechner --version | head -n 1)" = "p_rechner (Taschenrechner) $version" ] ||
+  fail "p_rechner --version does not print version $version"
+env -i PATH=/usr/bin:/bin p_rechner --help | grep -q '^Aufruf: p_rechner' || fail "p_rechner --help"
 
 # The installed companion answers as the README shows.
 answer=$(printf '12,5\t*\t4\n' | /usr/bin/rechner_cli --separator , --batch)
@@ -131,7 +232,7 @@ wait "$program_pid" 2>/dev/null || true
 program_pid=
 
 # --- Remove ---------------------------------------------------------------
-dpkg --purge "$package" >"$workdir/dpkg-purge.log" 2>&1 || { cat "$workdir/dpkg-purge.log" >&2; fail "dpkg --purge"; }
+dpkg_locked --purge "$package" || { cat "$workdir/dpkg.log" >&2; fail "dpkg --purge"; }
 installed=0
 for path in /usr/bin/p_rechner /usr/bin/rechner_cli "$desktop_file" "$metainfo"; do
   [ ! -e "$path" ] || fail "$path is left after removal"
