@@ -126,6 +126,9 @@ void TApplication::fail(const std::exception& failure) {
 
 int TApplication::run() {
   if (failed_) return 1;
+  // A signal that came while the window was built ends the program before it
+  // shows.
+  if (termination_->requested()) return 0;
   if (main_form_ != nullptr) show_main_window(*main_form_, startup_show_state());
   return exec();
 }

@@ -3,9 +3,11 @@
 #include "failures.h"
 #include "float_unit.h"
 #include "separator.h"
+#include "termination_signal.h"
 #include "u_rechner.h"
 
 int main(int argc, char* argv[]) {
+  frame::catch_termination_signals();
   calc::fp_reset();
   calc::reload_format_settings();
   frame::TApplication application(argc, argv);
