@@ -8,6 +8,7 @@ signals       SIGTERM, SIGINT and SIGHUP end the program with 0 at any moment
               after it begins, a start that waits for its display included
 blocked_loop  SIGTERM ends the program with 0 even when its message loop is
               blocked for good (BLOCKED_LOOP_PROGRAM blocks it on purpose)
+no_display    without a usable display: one German line and exit code 1
 """
 import contextlib
 import os
@@ -16,8 +17,10 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
+NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
 # Far above the program's own bound on ending after a signal (3 s).
 HANG_GUARD_SECONDS = 20
 
@@ -193,9 +196,39 @@ def case_blocked_loop(_, blocked_program):
     check("SIGTERM with the loop blocked: exit code", code == 0, f"{code}; {err.strip()}")
 
 
+def case_no_display(program, _):
+    dead = f":{free_display_number()}"
+    runtime_dir = tempfile.mkdtemp()
+    os.chmod(runtime_dir, 0o700)
+    rows = [
+        ("no DISPLAY", base_env(), []),
+        ("DISPLAY of no server", base_env(DISPLAY=dead), []),
+        ("Wayland without a compositor", base_env(QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime_dir), []),
+        # Qt's own option still counts, over the environment.
+        ("-platform xcb without a server", base_env(DISPLAY=dead, QT_QPA_PLATFORM="offscreen"), ["-platform", "xcb"]),
+    ]
+    for name, env, args in rows:
+        code, err = finish(start(program, env, args))
+        lines = err.strip().splitlines()
+        check(f"{name}: exit code", code == 1, str(code))
+        check(f"{name}: the message", lines[-1:] == [f"{os.path.basename(program)}: {NO_DISPLAY}"], err.strip())
+        check(f"{name}: no advice to reinstall", "einstall" not in err, err.strip())
+
+    # The same option brings up a window where there is no display at all.
+    process = start(program, base_env(), ["-platform", "offscreen"])
+    wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None)
+    time.sleep(1)
+    check("-platform offscreen without a display runs", process.poll() is None)
+    process.send_signal(signal.SIGTERM)
+    code, err = finish(process)
+    check("-platform offscreen: exit code after SIGTERM", code == 0, f"{code}; {err.strip()}")
+    os.rmdir(runtime_dir)
+
+
 CASES = {
     "signals": case_signals,
     "blocked_loop": case_blocked_loop,
+    "no_display": case_no_display,
 }
 
 if __name__ == "__main__":
