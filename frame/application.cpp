@@ -44,6 +44,7 @@ void return_large_blocks() {
 
 // What the user reads on standard error when the program cannot start.
 constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden.";
+constexpr char kNoThread[] = "Der Arbeitsspeicher reicht nicht aus: Ein Thread konnte nicht gestartet werden.";
 
 const char* g_program_name = "";
 QtMessageHandler g_qt_messages = nullptr;
@@ -54,16 +55,23 @@ std::atomic<bool> g_toolkit_starting = false;
   std::_Exit(1);
 }
 
-// Qt ends a start that finds no usable window system (no DISPLAY, a dead X
-// server, no Wayland compositor) with a fatal message, advice to reinstall
-// and abort(). While the toolkit starts, a fatal message means just that: the
-// program says in German what is missing and ends at once with 1, from the
-// middle of Qt's own code, where no destructor can run safely. Every other
-// message takes Qt's usual way, so that its own account of the cause (the
-// display it tried, the plugin it could not load) stays readable.
+// Two of Qt's messages mean that the program cannot go on, and Qt would not
+// end it in a way the user understands.
+// - Qt ends a start that finds no usable window system (no DISPLAY, a dead X
+//   server, no Wayland compositor) with a fatal message, advice to reinstall
+//   and abort(). While the toolkit starts, a fatal message means just that.
+// - A thread of Qt's own that cannot be created (too little memory, too many
+//   threads) is waited for by whoever needed it, for ever: the first control
+//   that tells the accessibility bridge about itself waits for the session
+//   bus's thread. The last-resort box would wait for that same thread, so the
+//   program ends with a message.
+// Both end the process at once with 1, from the middle of Qt's own code,
+// where no destructor can run safely. Every message takes Qt's usual way
+// first, so that its own account of the cause stays readable.
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(kNoDisplay);
   g_qt_messages(type, context, text);
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) cannot_go_on(kNoThread);
 }
 
 // Runs before the toolkit starts. The form adapts its layout to the screen's

@@ -9,10 +9,13 @@ signals       SIGTERM, SIGINT and SIGHUP end the program with 0 at any moment
 blocked_loop  SIGTERM ends the program with 0 even when its message loop is
               blocked for good (BLOCKED_LOOP_PROGRAM blocks it on purpose)
 no_display    without a usable display: one German line and exit code 1
+memory_limit  under a tight limit of address space the program shows its
+              window or ends with a German line and 1
 """
 import contextlib
 import os
 import random
+import resource
 import signal
 import socket
 import subprocess
@@ -21,6 +24,7 @@ import tempfile
 import time
 
 NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
+NO_MEMORY = "Der Arbeitsspeicher reicht nicht aus"
 # Far above the program's own bound on ending after a signal (3 s).
 HANG_GUARD_SECONDS = 20
 
@@ -225,10 +229,45 @@ def case_no_display(program, _):
     os.rmdir(runtime_dir)
 
 
+def case_memory_limit(program, _):
+    # Limits around the one at which Qt cannot create the session bus's thread
+    # (about 100 MB here): below it the libraries do not fit, above it the
+    # window shows. At some limits in between Qt's X connection fails to build
+    # its keyboard map and then waits for its own event thread for ever,
+    # before the program has any say (printed, not judged); SIGTERM must
+    # still end that start with 0.
+    seen_thread_failure = False
+    with x_server() as display:
+        for kilobytes in range(80000, 130001, 5000):
+            def limited():
+                as_from_a_terminal()
+                resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
+
+            process = start(program, base_env(DISPLAY=display), preexec=limited)
+            shown = wait_until(lambda: window_shown(display, process.pid), seconds=5, step=0.05)
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+            code, err = finish(process)
+            last = (err.strip().splitlines() or [""])[-1]
+            outcome = "shown" if shown else "ended" if code not in (0, None) else "hung in Qt's start"
+            print(f"{kilobytes} kB: {outcome}, exit code {code}, last line '{last}'")
+            if code == 127:  # the dynamic loader's own failure, before main
+                continue
+            if shown or code in (0, None):
+                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
+            else:
+                check(f"{kilobytes} kB: exit code 1 with a German reason", code == 1
+                      and last.startswith(f"{os.path.basename(program)}: ")
+                      and (NO_MEMORY in last or NO_DISPLAY in last), f"{code}; {last}")
+                seen_thread_failure |= NO_MEMORY in last
+    check("some limit stopped Qt's threads and was told so", seen_thread_failure)
+
+
 CASES = {
     "signals": case_signals,
     "blocked_loop": case_blocked_loop,
     "no_display": case_no_display,
+    "memory_limit": case_memory_limit,
 }
 
 if __name__ == "__main__":
