@@ -4,8 +4,9 @@
 //
 // The title is the program file's name (see app_title.h). It is the caption
 // of the error box and of the message dialog, and it names the program to
-// the desktop: it is the application name, hence both parts of the windows'
-// WM_CLASS, the desktop file name, and the icon name (_NET_WM_ICON_NAME)
+// the desktop: it is the application name, hence the class part of the
+// windows' WM_CLASS (Qt makes the instance part of the program file's name
+// as started), the desktop file name, and the icon name (_NET_WM_ICON_NAME)
 // of the main window, which taskbars show for it. The main window's own
 // caption stays its form's. The same name finds the program's icon, which
 // every window of the program shows in its title bar and taskbar entry.
