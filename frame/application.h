@@ -70,8 +70,9 @@ class TApplication : public QApplication {
   QWidget* main_form() const { return main_form_; }
 
   // Shows the main window in the state the program was started with and runs
-  // the message loop. Returns the exit code: 0 after a normal end, 1 when
-  // start-up failed.
+  // the message loop. Returns the exit code: 0 after a normal end, SIGTERM,
+  // SIGINT or SIGHUP (see termination_signal.h), without showing the window
+  // when the signal came while it was built; 1 when start-up failed.
   int run();
 
   // Asks the message loop to end. Posted: the caller returns normally first,
