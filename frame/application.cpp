@@ -10,8 +10,11 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #if defined(__GLIBC__)
@@ -42,11 +45,49 @@ void return_large_blocks() {
 #endif
 }
 
+// What the user reads on standard error when the program cannot start.
+constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden.";
+constexpr char kNoThread[] = "Der Arbeitsspeicher reicht nicht aus: Ein Thread konnte nicht gestartet werden.";
+
+const char* g_program_name = "";
+QtMessageHandler g_qt_messages = nullptr;
+std::atomic<bool> g_toolkit_starting = false;
+
+[[noreturn]] void cannot_go_on(const char* reason) {
+  std::fprintf(stderr, "%s: %s\n", g_program_name, reason);
+  std::_Exit(1);
+}
+
+// Two of Qt's messages mean that the program cannot go on, and Qt would not
+// end it in a way the user understands.
+// - Qt ends a start that finds no usable window system (no DISPLAY, a dead X
+//   server, no Wayland compositor) with a fatal message, advice to reinstall
+//   and abort(). While the toolkit starts, a fatal message means just that.
+// - A thread of Qt's own that cannot be created (too little memory, too many
+//   threads) is waited for by whoever needed it, for ever: the first control
+//   that tells the accessibility bridge about itself waits for the session
+//   bus's thread. The last-resort box would wait for that same thread, so the
+//   program ends with a message.
+// Both end the process at once with 1, from the middle of Qt's own code,
+// where no destructor can run safely. Every message takes Qt's usual way
+// first, so that its own account of the cause stays readable.
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(kNoDisplay);
+  g_qt_messages(type, context, text);
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) cannot_go_on(kNoThread);
+}
+
 // Runs before the toolkit starts. The form adapts its layout to the screen's
 // density by itself; Qt scaling whole windows on top would scale it twice.
-int& prepare_toolkit(int& argc) {
+int& prepare_toolkit(int& argc, char** argv) {
   return_large_blocks();
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  if (argc > 0 && argv[0] != nullptr) {
+    const char* slash = std::strrchr(argv[0], '/');
+    g_program_name = slash != nullptr ? slash + 1 : argv[0];
+  }
+  g_qt_messages = qInstallMessageHandler(on_qt_message);
+  g_toolkit_starting = true;
   return argc;
 }
 
@@ -87,7 +128,8 @@ FailureText plain_failure_text(const std::exception& failure) {
 
 TApplication* TApplication::instance_ = nullptr;
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolkit(argc), argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolkit(argc, argv), argv) {
+  g_toolkit_starting = false;
   assert(instance_ == nullptr);
   instance_ = this;
 
@@ -119,6 +161,7 @@ TApplication::~TApplication() {
   // Forms go before the toolkit they are made of.
   for (auto& form : forms_) form->hide();
   forms_.clear();
+  qInstallMessageHandler(g_qt_messages);
   instance_ = nullptr;
 }
 
@@ -139,6 +182,9 @@ void TApplication::fail(const std::exception& failure) {
 
 int TApplication::run() {
   if (failed_) return 1;
+  // A signal that came while the window was built ends the program before it
+  // shows.
+  if (termination_->requested()) return 0;
   if (main_form_ != nullptr) {
     // Watches for the main window's first paint (see eventFilter).
     installEventFilter(this);

@@ -4,8 +4,9 @@
 //
 // The title is the program file's name (see app_title.h). It is the caption
 // of the error box and of the message dialog, and it names the program to
-// the desktop: it is the application name, hence both parts of the windows'
-// WM_CLASS, the desktop file name, and the icon name (_NET_WM_ICON_NAME)
+// the desktop: it is the application name, hence the class part of the
+// windows' WM_CLASS (Qt makes the instance part of the program file's name
+// as started), the desktop file name, and the icon name (_NET_WM_ICON_NAME)
 // of the main window, which taskbars show for it. The main window's own
 // caption stays its form's. The same name finds the program's icon, which
 // every window of the program shows in its title bar and taskbar entry.
@@ -69,8 +70,9 @@ class TApplication : public QApplication {
   QWidget* main_form() const { return main_form_; }
 
   // Shows the main window in the state the program was started with and runs
-  // the message loop. Returns the exit code: 0 after a normal end, 1 when
-  // start-up failed.
+  // the message loop. Returns the exit code: 0 after a normal end, SIGTERM,
+  // SIGINT or SIGHUP (see termination_signal.h), without showing the window
+  // when the signal came while it was built; 1 when start-up failed.
   int run();
 
   // Asks the message loop to end. Posted: the caller returns normally first,

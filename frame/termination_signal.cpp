@@ -11,47 +11,84 @@
 namespace frame {
 namespace {
 
-int g_write_fd = -1;
+// Where the program is, as the handler sees it.
+enum Stage : int {
+  kStarting,  // before any TerminationSignal: end at once
+  kLooping,   // a TerminationSignal takes the signals into the loop
+  kEnding,    // the loop is over; main is returning
+};
 
-void on_sigterm(int) {
-  // Only async-signal-safe calls here; errno belongs to the interrupted code.
+// Set before the handler is installed and only changed on the main thread;
+// the handler may run on any thread of the process, so it reads each once.
+volatile sig_atomic_t g_stage = kStarting;
+volatile sig_atomic_t g_requested = 0;
+// The socket pair lives as long as the process: a handler running on another
+// thread must never write into a descriptor that has been closed and reused.
+int g_fds[2] = {-1, -1};
+bool g_installed = false;
+
+void on_watchdog(int) { _exit(0); }
+
+// Only async-signal-safe calls here; errno belongs to the interrupted code.
+void on_termination(int) {
   const int saved = errno;
-  const char byte = 'T';
-  [[maybe_unused]] const ssize_t n = ::write(g_write_fd, &byte, 1);
+  const int stage = g_stage;
+  if (stage == kStarting) _exit(0);
+  if (!g_requested) {
+    g_requested = 1;
+    struct sigaction watchdog{};
+    watchdog.sa_handler = on_watchdog;
+    sigemptyset(&watchdog.sa_mask);
+    ::sigaction(SIGALRM, &watchdog, nullptr);
+    ::alarm(kTerminationGraceSeconds);
+  }
+  if (stage == kLooping) {
+    const char byte = 'T';
+    [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &byte, 1);
+  }
   errno = saved;
+}
+
+bool ignored_from_the_start(int signal) {
+  struct sigaction current{};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
 
-TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0) return;
-  g_write_fd = fds_[0];
-  notifier_ = new QSocketNotifier(fds_[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::drain);
+void catch_termination_signals() {
+  if (g_installed) return;
+  g_installed = true;
+  [[maybe_unused]] const int made =
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds);
 
   struct sigaction action{};
-  action.sa_handler = on_sigterm;
+  action.sa_handler = on_termination;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    if (signal != SIGTERM && ignored_from_the_start(signal)) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
-TerminationSignal::~TerminationSignal() {
-  if (fds_[0] < 0) return;
-  struct sigaction action{};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTERM, &action, nullptr);
-  g_write_fd = -1;
-  delete notifier_;
-  ::close(fds_[0]);
-  ::close(fds_[1]);
+TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent) {
+  catch_termination_signals();
+  if (g_fds[1] >= 0) {
+    notifier_ = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::drain);
+  }
+  g_stage = kLooping;
 }
+
+TerminationSignal::~TerminationSignal() { g_stage = kEnding; }
+
+bool TerminationSignal::requested() const { return g_requested != 0; }
 
 void TerminationSignal::drain() {
   char bytes[16];
   bool any = false;
-  while (::read(fds_[1], bytes, sizeof bytes) > 0) any = true;
+  while (::read(g_fds[1], bytes, sizeof bytes) > 0) any = true;
   if (any) emit received();
 }
 

@@ -1,9 +1,22 @@
-// SIGTERM as an ordinary event of the program's one thread.
+// How the program ends on SIGTERM (a session's log-off), SIGINT (Ctrl+C in
+// the terminal that started it) and SIGHUP (that terminal closed): with exit
+// code 0, at any moment after main begins.
 //
-// The signal handler only writes one byte into a socket pair; a socket
+// catch_termination_signals() installs the handler; main calls it first, so
+// that no moment of the start is left to the signals' default action. Until a
+// TerminationSignal object exists, nothing has been shown and nothing needs
+// ending in order: the handler ends the process at once, with 0.
+//
+// From then on the handler only writes one byte into a socket pair; a socket
 // notifier on the loop's side reads it and emits received(). Everything the
 // program does about the signal thus runs inside the message loop, never
-// inside the handler.
+// inside the handler. A loop that does not take the byte, because something
+// blocks it, must not keep the program alive: the first signal also arms a
+// watchdog (alarm()), whose handler ends the process with 0 once
+// kTerminationGraceSeconds have passed.
+//
+// A SIGINT or SIGHUP that was ignored when the program started (nohup, a
+// shell's background job) stays ignored.
 #pragma once
 
 #include <QObject>
@@ -12,14 +25,25 @@ class QSocketNotifier;
 
 namespace frame {
 
+// How long an orderly end may take after the first signal.
+inline constexpr unsigned kTerminationGraceSeconds = 3;
+
+// Installs the handler; does nothing when it is installed already.
+void catch_termination_signals();
+
 class TerminationSignal : public QObject {
   Q_OBJECT
 
  public:
-  // Installs the handler; only one object may exist at a time.
+  // Installs the handler if need be and hands the signals to this object;
+  // only one object may exist at a time.
   explicit TerminationSignal(QObject* parent = nullptr);
-  // Puts the default action back.
+  // The signals then no longer reach the loop; the watchdog still bounds the
+  // rest of the program's end.
   ~TerminationSignal() override;
+
+  // Whether a signal has arrived, received() or not.
+  bool requested() const;
 
  signals:
   void received();
@@ -27,7 +51,6 @@ class TerminationSignal : public QObject {
  private:
   void drain();
 
-  int fds_[2] = {-1, -1};
   QSocketNotifier* notifier_ = nullptr;
 };
 

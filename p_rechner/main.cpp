@@ -4,9 +4,11 @@
 #include "float_unit.h"
 #include "info_options.h"
 #include "separator.h"
+#include "termination_signal.h"
 #include "u_rechner.h"
 
 int main(int argc, char* argv[]) {
+  frame::catch_termination_signals();
   if (auto answered = p_rechner::answer_info_option(argc, argv)) return *answered;
   calc::fp_reset();
   calc::reload_format_settings();

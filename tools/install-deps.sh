@@ -12,12 +12,14 @@ core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
 # clipboard, xprop/xwininfo, xrdb and python-xlib; ImageMagick for screenshots;
 # for the Debian package and its test: dpkg-shlibdeps, file, the desktop-file
 # and AppStream validators, man, lintian and the manual-page linters mandoc
-# and groff; for the screen-reader test the
-# accessibility bus, a private session bus and Python's AT-SPI bindings.
+# and groff; for the screen-reader test the accessibility bus, a private
+# session bus and Python's AT-SPI bindings; for the Wayland test a headless
+# weston with XWayland and Qt's Wayland plugin.
 gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
      xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
      dpkg-dev file desktop-file-utils appstream man-db lintian mandoc groff
-     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 python3-xlib)
+     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 python3-xlib
+     weston xwayland qt6-wayland)
 
 profile=${1:-core}
 case $profile in

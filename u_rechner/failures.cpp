@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <new>
 #include <string_view>
 
 #include "dialogs.h"
@@ -14,9 +15,15 @@ QString from_utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Any other failure comes from the C++ library or Qt with an English what()
+// meant for developers; the user reads German only.
+constexpr std::string_view kOutOfMemory = "Der Arbeitsspeicher reicht nicht aus";
+constexpr std::string_view kInternalError = "Ein interner Fehler ist aufgetreten";
+
 std::string_view message_of(const std::exception& failure) {
   if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return own->message();
-  return failure.what();
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return kOutOfMemory;
+  return kInternalError;
 }
 
 }  // namespace

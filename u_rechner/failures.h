@@ -13,6 +13,9 @@ namespace rechner {
 // The error box's text for a failure: its message whole (a message may
 // quote an operand with any byte in it, a NUL included, which what() would
 // cut short), with a full stop added when its last byte sorts after one.
+// A failure that is not the calculator's own reads as a German message of
+// its kind: "Der Arbeitsspeicher reicht nicht aus." for std::bad_alloc,
+// "Ein interner Fehler ist aufgetreten." for any other.
 QString error_box_text(const std::exception& failure);
 
 // Shows the failure in the error box, captioned with the application title.

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "application.h"
@@ -483,7 +484,8 @@ class MainWindowTest : public QObject {
   }
 
   // A failure of any kind stops in the error box; the calculator's own are
-  // named by their class in the last-resort box.
+  // named by their class in the last-resort box. Any other failure's what()
+  // is English for developers: the user reads a German message of its kind.
   void failures_read_as_the_program_names_them() {
     QString text;
     when_modal([&](QWidget* box) {
@@ -491,7 +493,17 @@ class MainWindowTest : public QObject {
       box->close();
     });
     rechner::show_failure(std::runtime_error("kaputt"));
-    QCOMPARE(text, QStringLiteral("kaputt."));
+    QCOMPARE(text, QStringLiteral("Ein interner Fehler ist aufgetreten."));
+    when_modal([&](QWidget* box) {
+      if (auto* message_box = qobject_cast<QMessageBox*>(box)) text = message_box->text();
+      box->close();
+    });
+    rechner::show_failure(std::bad_alloc());
+    QCOMPARE(text, QStringLiteral("Der Arbeitsspeicher reicht nicht aus."));
+
+    const frame::FailureText no_memory = rechner::failure_text(std::bad_array_new_length());
+    QCOMPARE(no_memory.class_name, QStringLiteral("std::bad_array_new_length"));
+    QCOMPARE(no_memory.message, QStringLiteral("Der Arbeitsspeicher reicht nicht aus."));
 
     const frame::FailureText overflow = rechner::failure_text(calc::EOverflow(std::string(calc::kMsgOverflow.text)));
     QCOMPARE(overflow.class_name, QStringLiteral("EOverflow"));

@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The real program at the hard edges of its start and its end, as a user
+meets them: exit codes, what it says on standard error, signals.
+
+    start_and_end.py CASE PROGRAM [BLOCKED_LOOP_PROGRAM]
+
+signals       SIGTERM, SIGINT and SIGHUP end the program with 0 at any moment
+              after it begins, a start that waits for its display included
+blocked_loop  SIGTERM ends the program with 0 even when its message loop is
+              blocked for good (BLOCKED_LOOP_PROGRAM blocks it on purpose)
+no_display    without a usable display: one German line and exit code 1
+memory_limit  under a tight limit of address space the program shows its
+              window or ends with a German line and 1
+"""
+import contextlib
+import os
+import random
+import resource
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
+NO_MEMORY = "Der Arbeitsspeicher reicht nicht aus"
+# Far above the program's own bound on ending after a signal (3 s).
+HANG_GUARD_SECONDS = 20
+
+failures = 0
+
+
+def check(what, ok, detail=""):
+    global failures
+    if ok:
+        print(f"ok: {what}")
+    else:
+        failures += 1
+        print(f"FAIL: {what}" + (f": {detail}" if detail else ""))
+
+
+def as_from_a_terminal():
+    """A program started from a terminal takes SIGINT and SIGHUP by default,
+    whatever the test runner ignores."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
+
+
+def base_env(**changes):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+    env["LANG"] = "de_DE.UTF-8"
+    env.pop("LC_ALL", None)
+    env.update(changes)
+    return env
+
+
+def start(program, env, args=(), preexec=as_from_a_terminal, **popen):
+    return subprocess.Popen([program, *args], env=env, preexec_fn=preexec,
+                            stderr=subprocess.PIPE, text=True, **popen)
+
+
+def finish(process):
+    """Waits for the end; returns (exit code, standard error), or (None, ...)
+    when the program is still running after the hang guard."""
+    try:
+        _, err = process.communicate(timeout=HANG_GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        _, err = process.communicate()
+        return None, err
+    return process.returncode, err
+
+
+def catches_sigterm(pid):
+    """Whether the process has its own handler for SIGTERM (/proc's SigCgt)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) >> (signal.SIGTERM - 1) & 1 == 1
+    except FileNotFoundError:
+        pass
+    return False
+
+
+def wait_until(condition, seconds=HANG_GUARD_SECONDS, step=0.001):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return False
+
+
+def free_display_number():
+    while True:
+        number = random.randrange(2000, 9000)
+        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return number
+
+
+@contextlib.contextmanager
+def x_server():
+    """A virtual X server on a display number it picks itself."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    try:
+        if not number:
+            raise SystemExit("no X server came up")
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait()
+
+
+@contextlib.contextmanager
+def silent_x_server():
+    """An X server that takes the connection and never answers: the program's
+    start waits for its display for as long as this lasts."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    number = free_display_number()
+    # The abstract name is the first one Xlib's connection tries on Linux.
+    listener.bind(f"\0/tmp/.X11-unix/X{number}")
+    listener.listen(8)
+    try:
+        yield f":{number}", listener
+    finally:
+        listener.close()
+
+
+def window_shown(display, pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Taschenrechner$"],
+                           env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+    return found.stdout.strip() != ""
+
+
+def case_signals(program, _):
+    # A start that waits for its display: the signal comes while the toolkit
+    # starts, long before any window.
+    with silent_x_server() as (display, listener):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            process = start(program, base_env(DISPLAY=display))
+            listener.settimeout(HANG_GUARD_SECONDS)
+            connection, _ = listener.accept()
+            process.send_signal(sig)
+            code, err = finish(process)
+            connection.close()
+            check(f"{sig.name} while the display is being opened: exit code", code == 0, f"{code}; {err.strip()}")
+
+    with x_server() as display:
+        # From the moment the program takes signals, through the window's
+        # building, its showing and the start of the loop.
+        for delay in (0, 0.005, 0.02, 0.05, 0.1, 0.2, 0.4):
+            process = start(program, base_env(DISPLAY=display))
+            wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None)
+            time.sleep(delay)
+            process.send_signal(signal.SIGTERM)
+            code, err = finish(process)
+            check(f"SIGTERM {delay * 1000:g} ms into the start: exit code", code == 0, f"{code}; {err.strip()}")
+
+        # With the window up.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            process = start(program, base_env(DISPLAY=display))
+            shown = wait_until(lambda: window_shown(display, process.pid), step=0.05)
+            check(f"window shown before {sig.name}", shown)
+            process.send_signal(sig)
+            code, err = finish(process)
+            check(f"{sig.name} with the window shown: exit code", code == 0, f"{code}; {err.strip()}")
+
+        # Started with SIGHUP ignored (nohup), it outlives its terminal.
+        def as_from_nohup():
+            as_from_a_terminal()
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+        process = start(program, base_env(DISPLAY=display), preexec=as_from_nohup)
+        wait_until(lambda: window_shown(display, process.pid), step=0.05)
+        process.send_signal(signal.SIGHUP)
+        time.sleep(1)
+        check("SIGHUP ignored under nohup", process.poll() is None)
+        process.send_signal(signal.SIGTERM)
+        code, err = finish(process)
+        check("SIGTERM after the ignored SIGHUP: exit code", code == 0, f"{code}; {err.strip()}")
+
+
+def case_blocked_loop(_, blocked_program):
+    process = start(blocked_program, base_env(QT_QPA_PLATFORM="offscreen"), stdout=subprocess.PIPE)
+    line = process.stdout.readline().strip()
+    check("the message loop is blocked", line == "blocked", line)
+    sent = time.monotonic()
+    process.send_signal(signal.SIGTERM)
+    code, err = finish(process)
+    print(f"ended {time.monotonic() - sent:.1f} s after SIGTERM")
+    check("SIGTERM with the loop blocked: exit code", code == 0, f"{code}; {err.strip()}")
+
+
+def case_no_display(program, _):
+    dead = f":{free_display_number()}"
+    runtime_dir = tempfile.mkdtemp()
+    os.chmod(runtime_dir, 0o700)
+    rows = [
+        ("no DISPLAY", base_env(), []),
+        ("DISPLAY of no server", base_env(DISPLAY=dead), []),
+        ("Wayland without a compositor", base_env(QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime_dir), []),
+        # Qt's own option still counts, over the environment.
+        ("-platform xcb without a server", base_env(DISPLAY=dead, QT_QPA_PLATFORM="offscreen"), ["-platform", "xcb"]),
+    ]
+    for name, env, args in rows:
+        code, err = finish(start(program, env, args))
+        lines = err.strip().splitlines()
+        check(f"{name}: exit code", code == 1, str(code))
+        check(f"{name}: the message", lines[-1:] == [f"{os.path.basename(program)}: {NO_DISPLAY}"], err.strip())
+        check(f"{name}: no advice to reinstall", "einstall" not in err, err.strip())
+
+    # The same option brings up a window where there is no display at all.
+    process = start(program, base_env(), ["-platform", "offscreen"])
+    wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None)
+    time.sleep(1)
+    check("-platform offscreen without a display runs", process.poll() is None)
+    process.send_signal(signal.SIGTERM)
+    code, err = finish(process)
+    check("-platform offscreen: exit code after SIGTERM", code == 0, f"{code}; {err.strip()}")
+    os.rmdir(runtime_dir)
+
+
+def case_memory_limit(program, _):
+    # Limits around the one at which Qt cannot create the session bus's thread
+    # (about 100 MB here): below it the libraries do not fit, above it the
+    # window shows. At some limits in between Qt's X connection fails to build
+    # its keyboard map and then waits for its own event thread for ever,
+    # before the program has any say (printed, not judged); SIGTERM must
+    # still end that start with 0.
+    seen_thread_failure = False
+    with x_server() as display:
+        for kilobytes in range(80000, 130001, 5000):
+            def limited():
+                as_from_a_terminal()
+                resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
+
+            process = start(program, base_env(DISPLAY=display), preexec=limited)
+            shown = wait_until(lambda: window_shown(display, process.pid), seconds=5, step=0.05)
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+            code, err = finish(process)
+            last = (err.strip().splitlines() or [""])[-1]
+            outcome = "shown" if shown else "ended" if code not in (0, None) else "hung in Qt's start"
+            print(f"{kilobytes} kB: {outcome}, exit code {code}, last line '{last}'")
+            if code == 127:  # the dynamic loader's own failure, before main
+                continue
+            if shown or code in (0, None):
+                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
+            else:
+                check(f"{kilobytes} kB: exit code 1 with a German reason", code == 1
+                      and last.startswith(f"{os.path.basename(program)}: ")
+                      and (NO_MEMORY in last or NO_DISPLAY in last), f"{code}; {last}")
+                seen_thread_failure |= NO_MEMORY in last
+    check("some limit stopped Qt's threads and was told so", seen_thread_failure)
+
+
+CASES = {
+    "signals": case_signals,
+    "blocked_loop": case_blocked_loop,
+    "no_display": case_no_display,
+    "memory_limit": case_memory_limit,
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3 or sys.argv[1] not in CASES:
+        sys.exit(__doc__)
+    CASES[sys.argv[1]](sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
+    print(f"{sys.argv[1]}: {'passed' if failures == 0 else f'{failures} failed'}")
+    sys.exit(1 if failures else 0)
