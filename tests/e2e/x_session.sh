@@ -18,27 +18,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number of our own: random, so that sessions running side by side
-# or one after another never meet on a number another is still leaving.
-started=
-for _ in $(seq 20); do
-  display_number=$((100 + RANDOM % 4900))
-  [ -e "/tmp/.X$display_number-lock" ] && continue
-  # -noreset: by default the server starts afresh whenever its last client
-  # leaves, refusing connections meanwhile and dropping the resources.
-  Xvfb ":$display_number" -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp -noreset \
-    >"$workdir/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    if xprop -display ":$display_number" -root >/dev/null 2>&1; then started=1; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -n "$started" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-done
-[ -n "$started" ] || { echo "x_session: no X server came up" >&2; cat "$workdir/xvfb.log" >&2; exit 2; }
+# Xvfb picks a free display number itself and writes it to the pipe once it
+# accepts connections; a server that cannot start closes the pipe empty.
+# -noreset: by default the server starts afresh whenever its last client
+# leaves, refusing connections meanwhile and dropping the resources.
+mkfifo "$workdir/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp -noreset \
+  3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=
+read -r -t 30 display_number <"$workdir/display" || true
+[ -n "$display_number" ] || { echo "x_session: no X server came up" >&2; cat "$workdir/xvfb.log" >&2; exit 2; }
 export DISPLAY=":$display_number"
 
 # Qt reads the logical density from the X resources, as desktops set it.
