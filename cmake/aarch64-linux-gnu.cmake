@@ -2,10 +2,10 @@
 # (g++-aarch64-linux-gnu) and runs the results under user-mode QEMU, so that
 # ctest and gtest_discover_tests work on an x86-64 machine.
 #
-#   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+#   cmake --preset aarch64       (tools/test-aarch64.sh runs the whole tier)
 #
-# GoogleTest has to be built for aarch64 too (Debian ships it only as
-# sources); tools/test-aarch64.sh does that and passes GTest_DIR.
+# GoogleTest has to be built for aarch64 too: Debian ships it only as
+# sources, which the preset builds along (RECHNER_GTEST_SOURCE_DIR).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Recomputes every answer of a rechner_identity dump with exact rational
-arithmetic, from the calculator's value rules, and reports any difference.
+"""Recomputes every answer of a rechner_identity transcript with exact
+rational arithmetic, from the calculator's value rules, and reports any
+difference.
 
-    rechner_identity --dump /tmp/identity.txt
+    tools/identity-oracle.py tests/identity/transcript.txt     (the record)
+    rechner_identity --record /tmp/identity.txt                 (or a new one)
     tools/identity-oracle.py /tmp/identity.txt
 
 The model: the operand form; digits gathered as x = x * 10 + d with each step
@@ -13,7 +15,7 @@ each step rounded; the double store (ties to even, subnormals, overflow from
 result text in two stages (18 digits in extended precision, then 15 by the
 sixteenth digit alone). Cases that reach extended subnormals, or operands of
 more than 60 significant digits, are counted as skipped. It takes about three
-minutes of CPU for the full dump.
+minutes of CPU for the full transcript.
 """
 import sys, re
 from fractions import Fraction as F

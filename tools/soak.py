@@ -29,7 +29,7 @@ from desktop import CLEAR, DIVIDE, FIELDS, MINUS, PLUS, QUIT, RESULT, TIMES, che
 # in the quiet state measured below is allocator slack, a few hundred KiB
 # in practice. A leak of the pasted text on each paste of it (1 MiB, twice
 # that as UTF-16) passes 8 MiB within a few pastes, while small leaks per
-# click are LeakSanitizer's to find (tools/test-gui-asan.sh).
+# click are LeakSanitizer's to find (cmake --workflow --preset gui-asan).
 RSS_BOUND_KIB = 8 * 1024
 
 BIG_BYTES = 1048576

@@ -1,30 +1,31 @@
 // rechner_identity: answers a fixed, seeded set of calculations through the
-// batch protocol and fingerprints the answers, so that two machines of
-// different kinds (x86-64, aarch64) can show they compute the same bits.
+// batch protocol and compares the transcript, every question and its answer,
+// with the one recorded on x86-64, so that two machines of different kinds
+// (x86-64, aarch64) show they compute the same bits.
 //
-//   rechner_identity                   prints one line per family and a total
-//   rechner_identity --expect FILE     the same, and fails unless FILE holds
-//                                      exactly those lines
-//   rechner_identity --record FILE     writes the lines to FILE
-//   rechner_identity --dump FILE       also writes every question and answer
-//                                      to FILE, for a diff between machines
-//                                      or for tools/identity-oracle.py, which
-//                                      recomputes the answers exactly
+//   rechner_identity                   prints each family's outcomes
+//   rechner_identity --expect FILE     the same, and fails unless the
+//                                      transcript equals FILE line by line;
+//                                      shows the first line that differs
+//   rechner_identity --record FILE     writes the transcript to FILE: the new
+//                                      record, or a copy for a diff between
+//                                      machines or for tools/identity-oracle.py,
+//                                      which recomputes the answers exactly
 //
 // Every draw from the generator stands in its own full expression or in a
 // braced list, whose order is fixed: the order in which a function's
 // arguments are evaluated is not, and differs between compilers and
 // machines.
 //
-// A family line reads "NAME COUNT ok=.. error=.. refused=.. invalid=.. sha256=..";
-// the digest covers each input line and its answer, in order. The
-// "questions" line digests the input lines alone. The generator
-// uses only integer arithmetic of fixed width, so the questions are the same
-// everywhere; only the answers can differ.
+// The transcript holds two lines per question: the decimal separator, a tab
+// and the input line; then the answer. The generator uses only integer
+// arithmetic of fixed width, so the questions are the same everywhere; only
+// the answers can differ.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -34,7 +35,6 @@
 #include "batch.h"
 #include "float_unit.h"
 #include "separator.h"
-#include "sha256.h"
 
 namespace {
 
@@ -337,29 +337,94 @@ struct Tally {
   int ok = 0, error = 0, refused = 0, invalid = 0, overflow = 0;
 };
 
-// Runs every family; returns the report lines and writes the transcript to
-// `dump` when given.
-std::vector<std::string> run(std::ostream* dump) {
+// A transcript line as it reads, with its tabs shown as \t.
+std::string visible(const std::string& line) {
+  std::string shown;
+  for (char c : line) {
+    if (c == '\t') shown += "\\t";
+    else shown.push_back(c);
+  }
+  return shown;
+}
+
+// The recorded transcript, read line by line alongside the questions. Keeps
+// the first question that differs and counts the differing ones after it.
+class Record {
+ public:
+  explicit Record(const std::string& path) : path_(path), in_(path, std::ios::binary) {}
+  bool readable() const { return static_cast<bool>(in_); }
+
+  // Compares one question and its answer with the record's next two lines.
+  void compare(const Family& family, int number, const std::string& question, const std::string& answer) {
+    const long at = line_ + 1;
+    std::string recorded_question, recorded_answer;
+    const bool more = read_line(recorded_question) && read_line(recorded_answer);
+    if (more && recorded_question == question && recorded_answer == answer) return;
+    if (++differing_ > 1) return;
+    std::ostringstream report;
+    report << "rechner_identity: question " << number << " of family " << family.name << ", line " << at
+           << " of " << path_ << ", ";
+    if (!more) {
+      report << "is missing: the record ends before it.\n";
+    } else if (recorded_question != question) {
+      report << "is not the recorded one: the generator draws differently here.\n"
+             << "  recorded: " << visible(recorded_question) << "\n  here:     " << visible(question) << '\n';
+    } else {
+      report << "has another answer than recorded.\n"
+             << "  question: " << visible(question) << "\n  recorded: " << visible(recorded_answer)
+             << "\n  here:     " << visible(answer) << '\n';
+    }
+    first_difference_ = report.str();
+  }
+
+  // True when every question matched and the record holds nothing more;
+  // otherwise says what differs.
+  bool finish(std::ostream& out) {
+    std::string extra;
+    const bool longer = read_line(extra);
+    if (differing_ == 0 && !longer) return true;
+    if (differing_ == 0) {
+      out << "rechner_identity: " << path_ << " goes on after the last question, at line " << line_ << ".\n";
+    } else {
+      out << first_difference_;
+      if (differing_ > 1) out << "  Questions after it that differ as well: " << differing_ - 1 << '\n';
+    }
+    out << "When the answers are meant to change, record them anew on x86-64 with --record.\n";
+    return false;
+  }
+
+ private:
+  bool read_line(std::string& line) {
+    if (!std::getline(in_, line)) return false;
+    ++line_;
+    return true;
+  }
+
+  std::string path_;
+  std::ifstream in_;
+  long line_ = 0;
+  long differing_ = 0;
+  std::string first_difference_;
+};
+
+// Runs every family; returns the report lines. Writes the transcript to
+// `out` and compares it with `record` when they are given.
+std::vector<std::string> run(std::ostream* out, Record* record) {
   std::vector<std::string> lines;
-  identity::Sha256 all;
-  identity::Sha256 questions;  // tells a generator fault from an arithmetic one
   int total = 0;
   bool degenerate = false;
   for (const Family& family : kFamilies) {
     Rng rng(family.seed);
-    identity::Sha256 digest;
     Tally tally;
     for (int i = 0; i < family.count; ++i) {
       const char sep = family.both_separators && rng.chance(50) ? '.' : ',';
       calc::set_decimal_separator(sep);
       const Question q = family.make(rng, sep);
       const std::string input = calc::escape_field(q.a) + '\t' + q.op + '\t' + calc::escape_field(q.b);
+      const std::string question = std::string(1, sep) + '\t' + input;
       const std::string answer = calc::answer_batch_line(input);
-      const std::string record = std::string(1, sep) + '\t' + input + '\n' + answer + '\n';
-      digest.update(record);
-      all.update(record);
-      questions.update(std::string(1, sep) + '\t' + input + '\n');
-      if (dump) *dump << record;
+      if (out) *out << question << '\n' << answer << '\n';
+      if (record) record->compare(family, i + 1, question, answer);
       const std::string_view kind = std::string_view(answer).substr(0, answer.find('\t'));
       if (kind == "ok") ++tally.ok;
       if (kind == "error") ++tally.error;
@@ -368,94 +433,63 @@ std::vector<std::string> run(std::ostream* dump) {
       if (answer.rfind("error\tEOverflow\t", 0) == 0) ++tally.overflow;
     }
     total += family.count;
-    // A family that never reaches its results would still hash the same
+    // A family that never reaches its results would still match the record
     // everywhere, and prove nothing.
     if (tally.ok == 0 || tally.invalid != 0) degenerate = true;
     if (std::string_view(family.name) == "overflow-bound" && tally.overflow == 0) degenerate = true;
     if (std::string_view(family.name) == "subnormal" && tally.refused == 0) degenerate = true;
     std::ostringstream line;
     line << family.name << ' ' << family.count << " ok=" << tally.ok << " error=" << tally.error
-         << " refused=" << tally.refused << " invalid=" << tally.invalid << " sha256=" << digest.hex_digest();
+         << " refused=" << tally.refused << " invalid=" << tally.invalid;
     lines.push_back(line.str());
   }
-  lines.push_back("questions " + std::to_string(total) + " sha256=" + questions.hex_digest());
-  lines.push_back("all " + std::to_string(total) + " sha256=" + all.hex_digest());
+  lines.push_back("all " + std::to_string(total));
   if (degenerate) lines.push_back("degenerate: a family misses the outcomes it is built to reach");
   return lines;
 }
 
-bool hash_self_check() {
-  identity::Sha256 short_message;
-  short_message.update("abc");
-  identity::Sha256 two_blocks;
-  two_blocks.update("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq");
-  return short_message.hex_digest() == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" &&
-         two_blocks.hex_digest() == "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
-}
-
-std::vector<std::string> read_expected(const std::string& path, bool& found) {
-  std::ifstream in(path);
-  found = static_cast<bool>(in);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
-
 int usage() {
-  std::cerr << "usage: rechner_identity [--expect FILE | --record FILE] [--dump FILE]\n";
+  std::cerr << "usage: rechner_identity [--expect FILE] [--record FILE]\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string expect_path, record_path, dump_path;
+  std::string expect_path, record_path;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
     if (arg == "--expect") expect_path = argv[++i];
     else if (arg == "--record") record_path = argv[++i];
-    else if (arg == "--dump") dump_path = argv[++i];
     else return usage();
   }
 
-  if (!hash_self_check()) {
-    std::cerr << "rechner_identity: SHA-256 gives wrong digests on this machine\n";
-    return 1;
+  std::unique_ptr<Record> record;
+  if (!expect_path.empty()) {
+    record = std::make_unique<Record>(expect_path);
+    if (!record->readable()) {
+      std::cerr << "rechner_identity: cannot read " << expect_path << '\n';
+      return 1;
+    }
   }
+  std::ofstream out;
+  if (!record_path.empty()) out.open(record_path, std::ios::binary);
 
   calc::fp_reset();
-  std::ofstream dump;
-  if (!dump_path.empty()) dump.open(dump_path, std::ios::binary);
-  const std::vector<std::string> lines = run(dump_path.empty() ? nullptr : &dump);
+  const std::vector<std::string> lines = run(record_path.empty() ? nullptr : &out, record.get());
   for (const std::string& line : lines) std::cout << line << '\n';
   if (lines.back().rfind("degenerate", 0) == 0) return 1;
 
   if (!record_path.empty()) {
-    std::ofstream out(record_path, std::ios::binary);
-    out << "# The answers of rechner_identity, recorded on x86-64. Every machine must\n"
-           "# reproduce them bit for bit. Rewrite only when the answers are meant to\n"
-           "# change: rechner_identity --record tests/identity/expected.txt\n";
-    for (const std::string& line : lines) out << line << '\n';
-    return out ? 0 : 1;
+    out.close();
+    if (!out) {
+      std::cerr << "rechner_identity: cannot write " << record_path << '\n';
+      return 1;
+    }
   }
-  if (!expect_path.empty()) {
-    bool found = false;
-    const std::vector<std::string> expected = read_expected(expect_path, found);
-    if (!found) {
-      std::cerr << "rechner_identity: cannot read " << expect_path << '\n';
-      return 1;
-    }
-    if (expected != lines) {
-      std::cerr << "rechner_identity: the answers differ from " << expect_path << ". Expected:\n";
-      for (const std::string& line : expected) std::cerr << "  " << line << '\n';
-      std::cerr << "Run with --dump FILE here and on an x86-64 machine and compare the files.\n"
-                   "When the answers are meant to change, record them anew on x86-64 with --record.\n";
-      return 1;
-    }
+  if (record) {
+    if (!record->finish(std::cerr)) return 1;
     std::cout << "identical to " << expect_path << '\n';
   }
   return 0;
