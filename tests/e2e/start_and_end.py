@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+from xvfb import x_server
+
 NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
 NO_MEMORY = "Der Arbeitsspeicher reicht nicht aus"
 # Far above the program's own bound on ending after a signal (3 s).
@@ -99,25 +101,6 @@ def free_display_number():
         number = random.randrange(2000, 9000)
         if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
             return number
-
-
-@contextlib.contextmanager
-def x_server():
-    """A virtual X server on a display number it picks itself."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        number = numbers.readline().strip()
-    try:
-        if not number:
-            raise SystemExit("no X server came up")
-        yield f":{number}"
-    finally:
-        server.terminate()
-        server.wait()
 
 
 @contextlib.contextmanager

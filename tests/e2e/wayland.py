@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+from xvfb import x_server
+
 # The window's outer size, decorations included.
 OUTER_SIZE = (435, 300)
 # weston's desktop panel across the top of the screen, with a clock.
@@ -129,26 +131,6 @@ def find(block, box, image, within):
                     return x, top
             at = line.find(rows[key], at + 1)
     return None
-
-
-@contextlib.contextmanager
-def x_server():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        number = numbers.readline().strip()
-    try:
-        if not number:
-            raise SystemExit("no X server came up")
-        display = f":{number}"
-        # Qt reads the logical density from the X resources, as desktops set it.
-        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 96\n", text=True, env=dict(os.environ, DISPLAY=display))
-        yield display
-    finally:
-        stop(server)
 
 
 @contextlib.contextmanager
