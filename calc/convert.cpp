@@ -60,9 +60,77 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
+// x = x * 10 + digit over [p, end), eight digits at a time; the caller
+// guarantees that the result stays below 10^19.
+std::uint64_t accumulate_digits(std::uint64_t x, const char* p, const char* end) {
+  for (; end - p >= 8; p += 8) x = x * 100'000'000 + digits::value8(digits::load8(p));
+  for (; p != end; ++p) x = x * 10 + static_cast<std::uint64_t>(*p - '0');
+  return x;
+}
+
+// The texts people type, in one pass: a sign, at most nineteen digits with
+// or without the separator, an exponent of at most three digits, nothing
+// else (no blanks). Everything else (and a text this path declines) takes
+// the general path; for the texts it takes, both form the same integer and
+// scale it by the same steps, so the value is the same to the bit.
+bool convert_plain(std::string_view text, char separator, Converted& out) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* const integer_begin = p;
+  const char* const integer_end = digits::skip_digits(p, end);
+  const char* fraction_begin = integer_end;
+  const char* fraction_end = integer_end;
+  if (integer_end != end && *integer_end == separator) {
+    fraction_begin = integer_end + 1;
+    fraction_end = digits::skip_digits(fraction_begin, end);
+  }
+  const std::size_t fraction_digits = static_cast<std::size_t>(fraction_end - fraction_begin);
+  const std::size_t all_digits = static_cast<std::size_t>(integer_end - integer_begin) + fraction_digits;
+  if (all_digits == 0 || all_digits > kExactDigits) return false;
+
+  p = fraction_end;
+  std::int32_t exponent = 0;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
+    }
+    const char* const exponent_begin = p;
+    for (; p != end && digits::is_digit(*p); ++p) {
+      if (p - exponent_begin == 3) return false;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (p != end) return false;
+
+  const std::uint64_t integer =
+      accumulate_digits(accumulate_digits(0, integer_begin, integer_end), fraction_begin, fraction_end);
+  Ext80 x = ext_from_uint64(integer);
+  const std::int32_t n = exponent - static_cast<std::int32_t>(fraction_digits);
+  if (integer != 0 && n != 0) {
+    unsigned flags = 0;
+    // |n| <= 1018: within the range, 10^999 x (10^19 - 1) included.
+    x = scale_pow10(x, n, flags);
+  }
+  if (negative) x = x.negated();  // a zero becomes -0
+  out = Converted{x, ConvertStatus::kOk};
+  return true;
+}
+
 }  // namespace
 
 Converted convert_operand(std::string_view text, char separator) noexcept {
+  Converted plain;
+  if (convert_plain(text, separator, plain)) return plain;
+
   const ScannedOperand scanned = scan_operand(text, separator);
   if (!scanned.accepted) return Converted{kExtPosZero, ConvertStatus::kBadForm};
 
