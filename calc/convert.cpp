@@ -1,6 +1,10 @@
 #include "convert.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "digits.h"
 #include "errors.h"
@@ -60,12 +64,60 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
-// x = x * 10 + digit over [p, end), eight digits at a time; the caller
-// guarantees that the result stays below 10^19.
-std::uint64_t accumulate_digits(std::uint64_t x, const char* p, const char* end) {
-  for (; end - p >= 8; p += 8) x = x * 100'000'000 + digits::value8(digits::load8(p));
-  for (; p != end; ++p) x = x * 10 + static_cast<std::uint64_t>(*p - '0');
-  return x;
+// The divisors of scale_pow10's first step, 10^0 to 10^31.
+constexpr auto kSmallDivisors = [] {
+  std::array<ExtDivisor, 32> divisors{};
+  for (std::size_t i = 0; i < divisors.size(); ++i) divisors[i] = ExtDivisor::of(kPow10Small[i]);
+  return divisors;
+}();
+
+// Reads the run of digits at p into x = x * 10 + digit, eight and four at a
+// time where it can, counting them; false as soon as there are more than
+// nineteen, which would not fit. Inlined, so that x and the count stay in
+// registers instead of being stored at every byte read through a char
+// pointer, which may alias them.
+[[gnu::always_inline]] inline bool read_digits(const char*& p, const char* end, std::uint64_t& x, std::size_t& count) noexcept {
+  while (end - p >= 8) {
+    const std::uint64_t eight = digits::load8(p);
+    if (!digits::all_digits(eight)) break;
+    if (count + 8 > kExactDigits) return false;
+    x = x * 100'000'000 + digits::value8(eight);
+    count += 8;
+    p += 8;
+  }
+  if (end - p >= 4) {
+    // Four bytes as the high half of a word whose low half is "0000".
+    std::uint32_t four;
+    std::memcpy(&four, p, 4);
+    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+    const std::uint64_t word = (std::uint64_t{four} << 32) | 0x30303030;
+    if (digits::all_digits(word)) {
+      if (count + 4 > kExactDigits) return false;
+      x = x * 10'000 + digits::value8(word);
+      count += 4;
+      p += 4;
+    }
+  }
+  for (; p != end && digits::is_digit(*p); ++p) {
+    if (++count > kExactDigits) return false;
+    x = x * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return true;
+}
+
+// Writes the result in whole 8-byte words. Stored field by field (a 2-byte
+// sign and exponent), the value stalls the caller, which reads its first
+// word back whole: the processor cannot forward a narrow store to a wider
+// load, and the wait costs more than the rest of the short path.
+void store_whole(Converted& out, std::uint16_t sign_exp, std::uint64_t sig) noexcept {
+  if constexpr (std::endian::native == std::endian::little && sizeof(Ext80) == 16 &&
+                offsetof(Ext80, sign_exp) == 0 && offsetof(Ext80, sig) == 8) {
+    const std::uint64_t words[2] = {sign_exp, sig};
+    std::memcpy(&out.value, words, sizeof words);
+  } else {
+    out.value = Ext80{sign_exp, sig};
+  }
+  out.status = ConvertStatus::kOk;
 }
 
 // The texts people type, in one pass: a sign, at most nineteen digits with
@@ -81,19 +133,18 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
     negative = *p == '-';
     ++p;
   }
-  const char* const integer_begin = p;
-  const char* const integer_end = digits::skip_digits(p, end);
-  const char* fraction_begin = integer_end;
-  const char* fraction_end = integer_end;
-  if (integer_end != end && *integer_end == separator) {
-    fraction_begin = integer_end + 1;
-    fraction_end = digits::skip_digits(fraction_begin, end);
+  std::uint64_t integer = 0;
+  std::size_t all_digits = 0;
+  if (!read_digits(p, end, integer, all_digits)) return false;
+  std::size_t fraction_digits = 0;
+  if (p != end && *p == separator) {
+    ++p;
+    const std::size_t integer_digits = all_digits;
+    if (!read_digits(p, end, integer, all_digits)) return false;
+    fraction_digits = all_digits - integer_digits;
   }
-  const std::size_t fraction_digits = static_cast<std::size_t>(fraction_end - fraction_begin);
-  const std::size_t all_digits = static_cast<std::size_t>(integer_end - integer_begin) + fraction_digits;
-  if (all_digits == 0 || all_digits > kExactDigits) return false;
+  if (all_digits == 0) return false;
 
-  p = fraction_end;
   std::int32_t exponent = 0;
   if (p != end && (*p == 'E' || *p == 'e')) {
     ++p;
@@ -111,26 +162,28 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
   }
   if (p != end) return false;
 
-  const std::uint64_t integer =
-      accumulate_digits(accumulate_digits(0, integer_begin, integer_end), fraction_begin, fraction_end);
   Ext80 x = ext_from_uint64(integer);
   const std::int32_t n = exponent - static_cast<std::int32_t>(fraction_digits);
   if (integer != 0 && n != 0) {
     unsigned flags = 0;
-    // |n| <= 1018: within the range, 10^999 x (10^19 - 1) included.
-    x = scale_pow10(x, n, flags);
+    // The steps scale_pow10 takes, with its one step for |n| < 32 done
+    // here without the call. |n| <= 1018 stays within the range,
+    // 10^999 x (10^19 - 1) included.
+    if (n > 0 && n < 32) {
+      x = ext_mul(x, kPow10Small[n], flags);
+    } else if (n < 0 && n > -32) {
+      x = ext_div(x, kSmallDivisors[-n], flags);
+    } else {
+      x = scale_pow10(x, n, flags);
+    }
   }
-  if (negative) x = x.negated();  // a zero becomes -0
-  out = Converted{x, ConvertStatus::kOk};
+  const std::uint16_t sign_exp = negative ? static_cast<std::uint16_t>(x.sign_exp ^ Ext80::kSignMask) : x.sign_exp;
+  store_whole(out, sign_exp, x.sig);  // a zero becomes -0
   return true;
 }
 
-}  // namespace
-
-Converted convert_operand(std::string_view text, char separator) noexcept {
-  Converted plain;
-  if (convert_plain(text, separator, plain)) return plain;
-
+// Every text: scanned first, then converted by its parts.
+Converted convert_general(std::string_view text, char separator) noexcept {
   const ScannedOperand scanned = scan_operand(text, separator);
   if (!scanned.accepted) return Converted{kExtPosZero, ConvertStatus::kBadForm};
 
@@ -162,6 +215,15 @@ Converted convert_operand(std::string_view text, char separator) noexcept {
 
   if (scanned.negative) x = x.negated();  // a zero becomes -0
   return Converted{x, ConvertStatus::kOk};
+}
+
+}  // namespace
+
+Converted convert_operand(std::string_view text, char separator) noexcept {
+  // One object, written in place by either path (see convert_plain).
+  Converted result;
+  if (!convert_plain(text, separator, result)) result = convert_general(text, separator);
+  return result;
 }
 
 Ext80 StrToFloat(std::string_view text) {
