@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The companion's exit codes and streams, run as a user and a script run it.
-# RECHNER_VERSION names the version the program must print.
+# RECHNER_VERSION names the version the program must print; RECHNER_SANITIZED
+# is set when it is built with the sanitizers.
 set -u
 cli=("$@")  # the program, behind an emulator when cross-built
 fail=0
@@ -90,9 +91,13 @@ exec {calc[1]}>&-
 wait "$calc_pid"
 expect coprocess_answers_line_by_line $([ "$answers" = $'ok\t2;ok\t6;' ]; echo $?)
 
-# A line of hundreds of megabytes, with no line end at all, is answered
-# without being held: under a 100 MB address-space limit, then the next line.
-out=$( (head -c 150000000 /dev/zero; printf '\n1\t+\t1\n') | (ulimit -v 100000; "${cli[@]}" --separator , --batch) )
+# A line of a hundred megabytes and more is answered without being held:
+# under a 100 MB address-space limit, then the next line. The limit is left
+# out where the program runs under a sanitizer or an emulator, which reserve
+# far more address space themselves.
+limit=100000
+if [ -n "${RECHNER_SANITIZED:-}" ] || [ ${#cli[@]} -gt 1 ]; then limit=unlimited; fi
+out=$( (head -c 150000000 /dev/zero; printf '\n1\t+\t1\n') | (ulimit -v $limit; "${cli[@]}" --separator , --batch) )
 expect overlong_line $([ "$out" = "$(printf 'invalid\tline longer than 4194304 bytes\nok\t2')" ]; echo $?)
 
 # Failed writes and reads: a message on standard error and exit code 3.
