@@ -33,7 +33,7 @@ constexpr int kExitIo = 3;
 constexpr std::string_view kUsage =
     "Aufruf: rechner_cli [--separator Z] OPERAND1 OPERATOR OPERAND2\n"
     "        rechner_cli [--separator Z] --batch\n"
-    "        rechner_cli --help | --version\n"
+    "        rechner_cli -h | --help | --version\n"
     "OPERATOR ist eines von + - * /. Z ist das Dezimaltrennzeichen (ein Zeichen);\n"
     "ohne --separator gilt das der Spracheinstellung (LC_ALL, LC_NUMERIC, LANG).\n"
     "--batch beantwortet jede Zeile der Standardeingabe (OPERAND1 TAB OPERATOR TAB\n"
