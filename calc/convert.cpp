@@ -1,6 +1,10 @@
 #include "convert.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "digits.h"
 #include "errors.h"
@@ -67,9 +71,126 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
-// The conversion itself, with the separator given and the outcome as a
-// status; StrToFloat below turns a failing status into the failure.
-Converted convert_operand(std::string_view text, char separator) noexcept {
+// The divisors of scale_pow10's first step, 10^0 to 10^31.
+constexpr auto kSmallDivisors = [] {
+  std::array<ExtDivisor, 32> divisors{};
+  for (std::size_t i = 0; i < divisors.size(); ++i) divisors[i] = ExtDivisor::of(kPow10Small[i]);
+  return divisors;
+}();
+
+// Reads the run of digits at p into x = x * 10 + digit, eight and four at a
+// time where it can, counting them; false as soon as there are more than
+// nineteen, which would not fit. Inlined, so that x and the count stay in
+// registers instead of being stored at every byte read through a char
+// pointer, which may alias them.
+[[gnu::always_inline]] inline bool read_digits(const char*& p, const char* end, std::uint64_t& x, std::size_t& count) noexcept {
+  while (end - p >= 8) {
+    const std::uint64_t eight = digits::load8(p);
+    if (!digits::all_digits(eight)) break;
+    if (count + 8 > kExactDigits) return false;
+    x = x * 100'000'000 + digits::value8(eight);
+    count += 8;
+    p += 8;
+  }
+  if (end - p >= 4) {
+    // Four bytes as the high half of a word whose low half is "0000".
+    std::uint32_t four;
+    std::memcpy(&four, p, 4);
+    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+    const std::uint64_t word = (std::uint64_t{four} << 32) | 0x30303030;
+    if (digits::all_digits(word)) {
+      if (count + 4 > kExactDigits) return false;
+      x = x * 10'000 + digits::value8(word);
+      count += 4;
+      p += 4;
+    }
+  }
+  for (; p != end && digits::is_digit(*p); ++p) {
+    if (++count > kExactDigits) return false;
+    x = x * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return true;
+}
+
+// Writes the result in whole 8-byte words. Stored field by field (a 2-byte
+// sign and exponent), the value stalls the caller, which reads its first
+// word back whole: the processor cannot forward a narrow store to a wider
+// load, and the wait costs more than the rest of the short path.
+void store_whole(Converted& out, std::uint16_t sign_exp, std::uint64_t sig) noexcept {
+  if constexpr (std::endian::native == std::endian::little && sizeof(Ext80) == 16 &&
+                offsetof(Ext80, sign_exp) == 0 && offsetof(Ext80, sig) == 8) {
+    const std::uint64_t words[2] = {sign_exp, sig};
+    std::memcpy(&out.value, words, sizeof words);
+  } else {
+    out.value = Ext80{sign_exp, sig};
+  }
+  out.status = ConvertStatus::kOk;
+}
+
+// The texts people type, in one pass: a sign, at most nineteen digits with
+// or without the separator, an exponent of at most three digits, nothing
+// else (no blanks). Everything else (and a text this path declines) takes
+// the general path; for the texts it takes, both form the same integer and
+// scale it by the same steps, so the value is the same to the bit.
+bool convert_plain(std::string_view text, char separator, Converted& out) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t integer = 0;
+  std::size_t all_digits = 0;
+  if (!read_digits(p, end, integer, all_digits)) return false;
+  std::size_t fraction_digits = 0;
+  if (p != end && *p == separator) {
+    ++p;
+    const std::size_t integer_digits = all_digits;
+    if (!read_digits(p, end, integer, all_digits)) return false;
+    fraction_digits = all_digits - integer_digits;
+  }
+  if (all_digits == 0) return false;
+
+  std::int32_t exponent = 0;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
+    }
+    const char* const exponent_begin = p;
+    for (; p != end && digits::is_digit(*p); ++p) {
+      if (p - exponent_begin == 3) return false;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (p != end) return false;
+
+  Ext80 x = ext_from_uint64(integer);
+  const std::int32_t n = exponent - static_cast<std::int32_t>(fraction_digits);
+  if (integer != 0 && n != 0) {
+    unsigned flags = 0;
+    // The steps scale_pow10 takes, with its one step for |n| < 32 done
+    // here without the call. |n| <= 1018 stays within the range,
+    // 10^999 x (10^19 - 1) included.
+    if (n > 0 && n < 32) {
+      x = ext_mul(x, kPow10Small[n], flags);
+    } else if (n < 0 && n > -32) {
+      x = ext_div(x, kSmallDivisors[-n], flags);
+    } else {
+      x = scale_pow10(x, n, flags);
+    }
+  }
+  const std::uint16_t sign_exp = negative ? static_cast<std::uint16_t>(x.sign_exp ^ Ext80::kSignMask) : x.sign_exp;
+  store_whole(out, sign_exp, x.sig);  // a zero becomes -0
+  return true;
+}
+
+// Every text: scanned first, then converted by its parts.
+Converted convert_general(std::string_view text, char separator) noexcept {
   const ScannedOperand scanned = scan_operand(text, separator);
   if (!scanned.accepted) return Converted{kExtPosZero, ConvertStatus::kBadForm};
 
@@ -101,6 +222,15 @@ Converted convert_operand(std::string_view text, char separator) noexcept {
 
   if (scanned.negative) x = x.negated();  // a zero becomes -0
   return Converted{x, ConvertStatus::kOk};
+}
+
+// The conversion itself, with the separator given and the outcome as a
+// status; StrToFloat below turns a failing status into the failure.
+Converted convert_operand(std::string_view text, char separator) noexcept {
+  // One object, written in place by either path (see convert_plain).
+  Converted result;
+  if (!convert_plain(text, separator, result)) result = convert_general(text, separator);
+  return result;
 }
 
 }  // namespace

@@ -44,20 +44,65 @@ std::optional<std::string> unescape_field(std::string_view text) {
   return out;
 }
 
-std::string escape_field(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void append_byte_escape(unsigned char c, std::string& out) {
+  out += "\\x";
+  out.push_back(kHexDigits[c >> 4]);
+  out.push_back(kHexDigits[c & 0xF]);
+}
+
+// The UTF-8 forms of the characters that some readers take as a line end
+// besides the C0 controls: U+0085 (next line), U+2028 and U+2029 (line and
+// paragraph separator). Python's str.splitlines is one such reader.
+bool is_unicode_line_end(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  if (at(i) == 0xC2) return i + 1 < text.size() && at(i + 1) == 0x85;
+  return at(i) == 0xE2 && i + 2 < text.size() && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9);
+}
+
+}  // namespace
+
+void append_escaped(std::string_view text, std::string& out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
-      // A carriage return would end the line for readers that take any line
-      // ending; written as a byte escape it reads back the same.
-      case '\r': out += "\\x0D"; break;
-      default: out.push_back(c);
+      case 0xC2:
+      case 0xE2:
+        if (is_unicode_line_end(text, i)) {
+          const std::size_t length = c == 0xC2 ? 2 : 3;
+          for (std::size_t k = 0; k < length; ++k) append_byte_escape(static_cast<unsigned char>(text[i + k]), out);
+          i += length - 1;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+        break;
+      default:
+        // Every other control character (carriage return, form feed, NUL,
+        // escape, the separators 0x1C to 0x1F, DEL) as a byte escape, so that
+        // no reader sees a line end or a terminal command inside an answer.
+        if (c < 0x20 || c == 0x7F) {
+          append_byte_escape(c, out);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
     }
   }
+}
+
+std::string escape_field(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(text, out);
   return out;
 }
 
@@ -79,27 +124,42 @@ Outcome calculate(std::string_view a, char op, std::string_view b) {
   return Outcome{Outcome::kOk, window.eerg, {}};
 }
 
-std::string answer_batch_line(std::string_view line) {
+void append_batch_answer(std::string_view line, std::string& out) {
   const std::size_t tab1 = line.find('\t');
   const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
   if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
-    return "invalid\texpected three fields separated by tabs";
+    out += "invalid\texpected three fields separated by tabs";
+    return;
   }
   const std::string_view op = line.substr(tab1 + 1, tab2 - tab1 - 1);
   if (op.size() != 1 || (op[0] != '+' && op[0] != '-' && op[0] != '*' && op[0] != '/')) {
-    return "invalid\toperator must be one of + - * /";
+    out += "invalid\toperator must be one of + - * /";
+    return;
   }
   const auto a = unescape_field(line.substr(0, tab1));
   const auto b = unescape_field(line.substr(tab2 + 1));
-  if (!a || !b) return "invalid\tmalformed escape in an operand";
+  if (!a || !b) {
+    out += "invalid\tmalformed escape in an operand";
+    return;
+  }
 
   const Outcome outcome = calculate(*a, op[0], *b);
   switch (outcome.kind) {
-    case Outcome::kOk: return "ok\t" + escape_field(outcome.text);
-    case Outcome::kRefused: return "refused\t" + escape_field(outcome.text);
-    case Outcome::kError: break;
+    case Outcome::kOk: out += "ok\t"; break;
+    case Outcome::kRefused: out += "refused\t"; break;
+    case Outcome::kError:
+      out += "error\t";
+      out += outcome.class_name;
+      out += '\t';
+      break;
   }
-  return "error\t" + outcome.class_name + "\t" + escape_field(outcome.text);
+  append_escaped(outcome.text, out);
+}
+
+std::string answer_batch_line(std::string_view line) {
+  std::string out;
+  append_batch_answer(line, out);
+  return out;
 }
 
 }  // namespace calc

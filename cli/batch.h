@@ -7,8 +7,9 @@
 //   error <TAB> CLASS <TAB> MESSAGE      (the failure's message as raised)
 //   refused <TAB> MESSAGE                (division by zero refused)
 //   invalid <TAB> REASON                 (the input line is malformed)
-// Texts in output lines are escaped the same way (\\, \t, \n, and a carriage
-// return as \x0D).
+// Texts in output lines are escaped the same way: \\, \t, \n, and every
+// other control character (C0 and DEL) and the UTF-8 forms of U+0085, U+2028
+// and U+2029 as \xHH byte escapes, so that every common reader sees one line.
 //
 //   "12,5\t*\t4"  -> "ok\t50"                       (separator ',')
 //   "abc\t+\t1"   -> "error\tEConvertError\t'abc' ist kein gültiger Gleitkommawert"
@@ -23,12 +24,16 @@ namespace calc {
 
 // Undoes the escapes; nullopt for a malformed escape.
 std::optional<std::string> unescape_field(std::string_view text);
-// Escapes backslash, tab, newline and carriage return.
+// Escapes backslash, tab, newline, the other control characters and the
+// Unicode line ends; appends to `out`.
+void append_escaped(std::string_view text, std::string& out);
 std::string escape_field(std::string_view text);
 
 // Answers one input line (without its newline) using the process's decimal
 // separator setting.
 std::string answer_batch_line(std::string_view line);
+// The same answer appended to `out`, without a line end.
+void append_batch_answer(std::string_view line, std::string& out);
 
 // The outcome of one calculation as the window would show it.
 struct Outcome {

@@ -2,7 +2,8 @@
 //
 // Every input is taken as one input line and answered under both decimal
 // separators. What must hold for each answer:
-// - it is one line: no raw newline in it;
+// - it is one line for every common reader: no control character but the
+//   tab between fields, no DEL, no U+0085, U+2028 or U+2029;
 // - it is "ok", "error", "refused" or "invalid", a tab, and the rest;
 // - ok: the result text, 1 to 22 characters of digits, the separator, "-"
 //   and "E";
@@ -10,13 +11,19 @@
 //   quoted in its message, or EOverflow with its message) and the message;
 // - refused: the division message;
 // - invalid: a reason, one field.
+// The same input is also fed to the batch stream as a file of lines: it
+// must answer every line (a carriage return before a line feed belongs to
+// the line end) exactly as the line on its own is answered.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "batch.h"
+#include "batch_stream.h"
 #include "float_unit.h"
 #include "separator.h"
 
@@ -39,7 +46,14 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 void check(std::string_view line, char sep) {
   calc::set_decimal_separator(sep);
   const std::string answer = calc::answer_batch_line(line);
-  if (answer.find('\n') != std::string::npos) fail("the answer spans more than one line", line, answer);
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    const auto c = static_cast<unsigned char>(answer[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) fail("a control character in the answer", line, answer);
+    const std::string_view rest = std::string_view(answer).substr(i);
+    if (starts_with(rest, "\xC2\x85") || starts_with(rest, "\xE2\x80\xA8") || starts_with(rest, "\xE2\x80\xA9")) {
+      fail("a Unicode line end in the answer", line, answer);
+    }
+  }
   const std::string_view a = answer;
 
   if (starts_with(a, "ok\t")) {
@@ -79,6 +93,34 @@ void check(std::string_view line, char sep) {
   fail("the answer starts with none of ok, error, refused, invalid and a tab", line, answer);
 }
 
+int memory_file(std::string_view content) {
+  const int fd = memfd_create("batch_fuzzer", 0);
+  if (fd < 0 || write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) std::abort();
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+void check_stream(std::string_view input) {
+  calc::set_decimal_separator(',');
+  std::string expected;
+  for (std::string_view rest = input; !rest.empty();) {
+    const std::size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    if (newline != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    expected += calc::answer_batch_line(line) + "\n";
+    rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+  }
+  const int in = memory_file(input);
+  const int out = memory_file({});
+  if (calc::answer_batch_stream(in, out).kind != calc::BatchStreamResult::kEnd) fail("the stream failed", input, {});
+  std::string got(expected.size() + 1, '\0');
+  lseek(out, 0, SEEK_SET);
+  got.resize(static_cast<std::size_t>(read(out, got.data(), got.size())));
+  close(in);
+  close(out);
+  if (got != expected) fail("the stream answered otherwise than line by line", input, got);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   calc::fp_reset();
   check(line, ',');
   check(line, '.');
+  check_stream(line);
   return 0;
 }

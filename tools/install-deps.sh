@@ -3,6 +3,7 @@
 # machine lacks. Run as root. Installs nothing when everything is present.
 #   tools/install-deps.sh core   compiler, CMake, GoogleTest, Google Benchmark, locales
 #   tools/install-deps.sh gui    core plus Qt 6, fonts, Xvfb and the desktop test tools
+#   tools/install-deps.sh bench  core plus hyperfine and GNU time (bench/cli/run.sh)
 #   tools/install-deps.sh only PACKAGE...   just these packages
 set -euo pipefail
 
@@ -25,8 +26,9 @@ profile=${1:-core}
 case $profile in
   core) want=("${core[@]}") ;;
   gui) want=("${core[@]}" "${gui[@]}") ;;
+  bench) want=("${core[@]}" hyperfine time) ;;
   only) shift; want=("$@") ;;
-  *) echo "usage: $0 core|gui|only PACKAGE..." >&2; exit 2 ;;
+  *) echo "usage: $0 core|gui|bench|only PACKAGE..." >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
+#include "batch_stream.h"
 #include "separator.h"
 
 namespace calc {
@@ -56,13 +61,23 @@ void PrintTo(const Row& row, std::ostream* os) { *os << ::testing::PrintToString
 INSTANTIATE_TEST_SUITE_P(Protocol, BatchLineTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-TEST(BatchEscape, RoundTripsEveryByte) {
+TEST(BatchEscape, RoundTripsEveryByteWithoutControlsOrLineEnds) {
   std::string all;
   for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  // The UTF-8 forms of U+0085, U+2028 and U+2029, which some readers take
+  // as line ends, and a lead byte of each that is not followed by them.
+  all += "\xC2\x85|\xE2\x80\xA8|\xE2\x80\xA9|\xC2\xA0|\xE2\x80\xA6|\xE2";
   const std::string escaped = escape_field(all);
-  EXPECT_EQ(escaped.find('\n'), std::string::npos);
-  EXPECT_EQ(escaped.find('\t'), std::string::npos);
-  EXPECT_EQ(escaped.find('\r'), std::string::npos);
+  for (const char c : escaped) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "raw control byte " << static_cast<int>(byte);
+  }
+  EXPECT_EQ(escaped.find("\xC2\x85"), std::string::npos);
+  EXPECT_EQ(escaped.find("\xE2\x80\xA8"), std::string::npos);
+  EXPECT_EQ(escaped.find("\xE2\x80\xA9"), std::string::npos);
+  EXPECT_NE(escaped.find("\\xE2\\x80\\xA8"), std::string::npos);
+  // Other characters of the same lead bytes pass as they are.
+  EXPECT_NE(escaped.find("|\xC2\xA0|\xE2\x80\xA6|"), std::string::npos);
   EXPECT_EQ(unescape_field(escaped), all);
 }
 
@@ -77,6 +92,80 @@ TEST_F(BatchTest, SeparatorSettingDecidesInputAndOutput) {
   set_decimal_separator('.');
   EXPECT_EQ(answer_batch_line("0.1\t+\t0.2"), "ok\t0.3");
   EXPECT_EQ(answer_batch_line("0,1\t+\t0,2"), "error\tEConvertError\t'0,1' ist kein gültiger Gleitkommawert");
+}
+
+// The stream read from one file and written to another: the reads come in
+// blocks of 64 KiB, so lines can straddle them.
+class BatchStreamTest : public BatchTest {
+ protected:
+  std::string run(const std::string& input, BatchStreamResult::Kind expected = BatchStreamResult::kEnd) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    EXPECT_TRUE(in != nullptr && out != nullptr);
+    EXPECT_EQ(::write(fileno(in), input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::lseek(fileno(in), 0, SEEK_SET);
+    EXPECT_EQ(answer_batch_stream(fileno(in), fileno(out)).kind, expected);
+    std::string answers;
+    ::lseek(fileno(out), 0, SEEK_SET);
+    char block[4096];
+    for (ssize_t n; (n = ::read(fileno(out), block, sizeof block)) > 0;) answers.append(block, static_cast<std::size_t>(n));
+    std::fclose(in);
+    std::fclose(out);
+    return answers;
+  }
+};
+
+TEST_F(BatchStreamTest, CarriageReturnBeforeLineFeedEndsTheLine) {
+  EXPECT_EQ(run("1\t+\t2\r\n3\t*\t4\n5\t-\t1"), "ok\t3\nok\t12\nok\t4\n");
+  // A carriage return elsewhere belongs to the operand (of two before the
+  // line feed one stays); so does one ending the last line, which no line
+  // feed follows.
+  EXPECT_EQ(run("1\r\t+\t2\n1\t+\t2\r\r\n1\t+\t2\r"),
+            "error\tEConvertError\t'1\\x0D' ist kein gültiger Gleitkommawert\n"
+            "error\tEConvertError\t'2\\x0D' ist kein gültiger Gleitkommawert\n"
+            "error\tEConvertError\t'2\\x0D' ist kein gültiger Gleitkommawert\n");
+}
+
+TEST_F(BatchStreamTest, LinesStraddlingReadBlocks) {
+  // Leading blanks are part of a valid operand: they shift the line ends
+  // onto the block boundary at 65536 bytes.
+  const std::string blanks(65536 - 7, ' ');
+  EXPECT_EQ(run(blanks + "1\t+\t2\r\n3\t+\t4\n"), "ok\t3\nok\t7\n");      // CR last in a block
+  EXPECT_EQ(run(blanks + "1\t+\t20\r\n3\t+\t4\n"), "ok\t21\nok\t7\n");    // LF first in the next
+  EXPECT_EQ(run(std::string(200000, ' ') + "1\t+\t1\n"), "ok\t2\n");       // over several blocks
+}
+
+TEST_F(BatchStreamTest, OverlongLineAnsweredInvalidAndTheNextRead) {
+  const std::string at_limit = std::string(kMaxBatchLine - 5, ' ') + "1\t+\t1";
+  const std::string past_limit = " " + at_limit;
+  const std::string too_long = "invalid\tline longer than 4194304 bytes\n";
+  EXPECT_EQ(run(at_limit + "\r\n" + past_limit + "\n2\t*\t3\n"), "ok\t2\n" + too_long + "ok\t6\n");
+  EXPECT_EQ(run("2\t*\t3\n" + past_limit), "ok\t6\n" + too_long);
+}
+
+TEST_F(BatchStreamTest, FailedWriteIsReported) {
+  std::FILE* in = std::tmpfile();
+  ASSERT_NE(in, nullptr);
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "1\t+\t1\n";
+  ASSERT_EQ(::write(fileno(in), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::lseek(fileno(in), 0, SEEK_SET);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const BatchStreamResult r = answer_batch_stream(fileno(in), full);
+  EXPECT_EQ(r.kind, BatchStreamResult::kWriteFailed);
+  EXPECT_EQ(r.error, ENOSPC);
+  ::close(full);
+  std::fclose(in);
+}
+
+TEST_F(BatchStreamTest, FailedReadIsReported) {
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  const BatchStreamResult r = answer_batch_stream(directory, STDOUT_FILENO);
+  EXPECT_EQ(r.kind, BatchStreamResult::kReadFailed);
+  EXPECT_EQ(r.error, EISDIR);
+  ::close(directory);
 }
 
 }  // namespace

@@ -1,33 +1,121 @@
 #!/usr/bin/env bash
-# The companion's exit codes and streams, run as a user runs it.
+# The companion's exit codes and streams, run as a user and a script run it.
+# RECHNER_VERSION names the version the program must print; RECHNER_SANITIZED
+# is set when it is built with the sanitizers.
 set -u
 cli=("$@")  # the program, behind an emulator when cross-built
 fail=0
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
 check() {  # name expected-exit expected-stdout expected-stderr -- args...
-  local name=$1 code=$2 out=$3 err=$4; shift 5
+  local name=$1 code=$2 out=$3 want_err=$4; shift 5
   local got_out got_err got_code
-  got_out=$("${cli[@]}" "$@" 2>/tmp/cli_err.$$); got_code=$?
-  got_err=$(cat /tmp/cli_err.$$)
-  if [ "$got_code" != "$code" ] || [ "$got_out" != "$out" ] || [ "$got_err" != "$err" ]; then
+  got_out=$("${cli[@]}" "$@" 2>"$err"); got_code=$?
+  got_err=$(cat "$err")
+  if [ "$got_code" != "$code" ] || [ "$got_out" != "$out" ] || [ "$got_err" != "$want_err" ]; then
     echo "FAIL $name: exit $got_code, stdout '$got_out', stderr '$got_err'"
     fail=1
   fi
 }
+expect() {  # name condition-result: 0 passes
+  [ "$2" = 0 ] || { echo "FAIL $1"; fail=1; }
+}
+usage=$("${cli[@]}" --help)
+
 check result 0 "50" "" -- --separator , 12,5 '*' 4
 check point_separator 0 "0.3" "" -- --separator . 0.1 + 0.2
+check negative_operands_are_no_options 0 "-7" "" -- --separator , -5 + -2
 # The error box's rule: a message ending in a letter gets a full stop.
 check conversion_failure 1 "" "'abc' ist kein gültiger Gleitkommawert." -- --separator , abc + 1
 check overflow 1 "" "Gleitkommaüberlauf." -- --separator , 1E308 '*' 10
 check zero_guard 1 "" "Unerlaubte Division durch Null!" -- --separator , 7 / 0
-check bad_operator 2 "" "$("${cli[@]}" 2>&1)" -- 1 x 2
-check bad_separator 2 "" "$("${cli[@]}" 2>&1)" -- --separator ,, 1 + 2
-check no_arguments 2 "" "$("${cli[@]}" 2>&1)" --
+
+# Options anywhere, in both GNU forms, -- ends them.
+check separator_after_operands 0 "2,5" "" -- 1,5 + 1 --separator ,
+check separator_with_equals 0 "2,5" "" -- --separator=, 1,5 + 1
+check abbreviated_option 0 "2,5" "" -- --sep , 1,5 + 1
+check double_dash_ends_options 1 "" "'--batch' ist kein gültiger Gleitkommawert." -- --separator , -- --batch + 1
+out=$(printf '1,5\t+\t1\n' | "${cli[@]}" --batch --separator ,); expect batch_before_separator $([ "$out" = "$(printf 'ok\t2,5')" ]; echo $?)
+
+# Help and version on standard output, exit 0; wrong usage exit 2 with the usage on standard error.
+check help 0 "$usage" "" -- --help
+check help_short 0 "$usage" "" -- -h
+[[ $usage == Aufruf:* ]]; expect help_is_the_usage $?
+check version 0 "rechner_cli (Taschenrechner) ${RECHNER_VERSION:-?}" "" -- --version
+check bad_operator 2 "" "rechner_cli: unbekannter Operator 'x'
+$usage" -- 1 x 2
+check unknown_option 2 "" "rechner_cli: unbekannte Option '--bach'
+$usage" -- --bach
+check no_arguments 2 "" "$usage" --
+check batch_with_operands 2 "" "rechner_cli: --batch nimmt keine Operanden
+$usage" -- --batch 1 + 2
+check separator_of_two 2 "" "rechner_cli: --separator braucht genau ein Zeichen, nicht ',,'
+$usage" -- --separator ,, 1 + 2
+check separator_missing 2 "" "rechner_cli: die Option --separator braucht ein Zeichen
+$usage" -- 1 + 2 --separator
+
+# Separators that would make a number ambiguous or unreadable are refused.
+for sep in 5 0 + - E e ' ' $'\t' $'\x01' $'\x7f' $'\xc3'; do
+  "${cli[@]}" --separator "$sep" 1 + 1 >/dev/null 2>&1
+  code=$?
+  [ $code = 2 ] || { echo "FAIL separator $(printf %q "$sep") accepted (exit $code)"; fail=1; }
+done
+check separator_apostrophe 0 "2'5" "" -- "--separator='" "1'5" + 1
+
 # The user's locale decides without --separator.
-out=$(LC_ALL=de_DE.UTF-8 "${cli[@]}" 1 / 4); [ "$out" = "0,25" ] || { echo "FAIL german_locale: '$out'"; fail=1; }
-out=$(LC_ALL=C "${cli[@]}" 1 / 4); [ "$out" = "0.25" ] || { echo "FAIL c_locale: '$out'"; fail=1; }
-# Batch answers each line at once and goes on after a malformed one.
-out=$(printf '1\t+\t1\nkaputt\n2\t*\t3\n' | "${cli[@]}" --separator , --batch)
-[ "$out" = "$(printf 'ok\t2\ninvalid\texpected three fields separated by tabs\nok\t6')" ] || { echo "FAIL batch: '$out'"; fail=1; }
-rm -f /tmp/cli_err.$$
+out=$(LC_ALL=de_DE.UTF-8 "${cli[@]}" 1 / 4); expect german_locale $([ "$out" = "0,25" ]; echo $?)
+out=$(LC_ALL=C "${cli[@]}" 1 / 4); expect c_locale $([ "$out" = "0.25" ]; echo $?)
+
+# Batch answers each line and goes on after a malformed one; CRLF line ends
+# are line ends.
+out=$(printf '1\t+\t1\r\nkaputt\n2\t*\t3\r\n' | "${cli[@]}" --separator , --batch)
+expect batch $([ "$out" = "$(printf 'ok\t2\ninvalid\texpected three fields separated by tabs\nok\t6')" ]; echo $?)
+
+# Every answer is one line for Python's splitlines, which also breaks at
+# form feed, the separators 0x1C-0x1E, U+0085, U+2028 and U+2029.
+lines=$(printf '\\x0C\t+\t1\n\\x1E\\x00\t+\t1\n\\xE2\\x80\\xA8\\x1B[2J\t+\t1\n\\xC2\\x85\\x7F\t+\t1\n' |
+  "${cli[@]}" --separator , --batch |
+  python3 -c 'import sys; print(len(sys.stdin.buffer.read().decode("utf-8").splitlines()))')
+expect answers_are_single_lines $([ "$lines" = 4 ]; echo $?)
+
+# A caller that writes one line and waits for its answer gets it at once.
+coproc calc { "${cli[@]}" --separator , --batch; }
+calc_pid=$calc_PID
+answers=""
+for line in $'1\t+\t1' $'2\t*\t3'; do
+  printf '%s\n' "$line" >&"${calc[1]}"
+  IFS= read -r -t 10 answer <&"${calc[0]}" || answer="(no answer)"
+  answers+="$answer;"
+done
+exec {calc[1]}>&-
+wait "$calc_pid"
+expect coprocess_answers_line_by_line $([ "$answers" = $'ok\t2;ok\t6;' ]; echo $?)
+
+# A line of a hundred megabytes and more is answered without being held:
+# under a 100 MB address-space limit, then the next line. The limit is left
+# out where the program runs under a sanitizer or an emulator, which reserve
+# far more address space themselves.
+limit=100000
+if [ -n "${RECHNER_SANITIZED:-}" ] || [ ${#cli[@]} -gt 1 ]; then limit=unlimited; fi
+out=$( (head -c 150000000 /dev/zero; printf '\n1\t+\t1\n') | (ulimit -v $limit; "${cli[@]}" --separator , --batch) )
+expect overlong_line $([ "$out" = "$(printf 'invalid\tline longer than 4194304 bytes\nok\t2')" ]; echo $?)
+
+# Failed writes and reads: a message on standard error and exit code 3.
+no_space="rechner_cli: Schreiben der Standardausgabe fehlgeschlagen: No space left on device"
+LC_ALL=C "${cli[@]}" 1 + 2 >/dev/full 2>"$err"; code=$?
+expect single_to_full_disk $([ $code = 3 ] && [ "$(cat "$err")" = "$no_space" ]; echo $?)
+LC_ALL=C "${cli[@]}" 1 + 2 >&- 2>"$err"; code=$?
+expect single_to_closed_stdout $([ $code = 3 ] && grep -q 'Bad file descriptor' "$err"; echo $?)
+# Endless input: batch mode must stop at the first failed write.
+yes $'1\t+\t1' 2>/dev/null | LC_ALL=C timeout 20 "${cli[@]}" --batch >/dev/full 2>"$err"; code=${PIPESTATUS[1]}
+expect batch_to_full_disk_stops $([ $code = 3 ] && [ "$(cat "$err")" = "$no_space" ]; echo $?)
+LC_ALL=C "${cli[@]}" --batch </ 2>"$err"; code=$?
+expect batch_from_directory $([ $code = 3 ] && [ "$(cat "$err")" = "rechner_cli: Lesen der Standardeingabe fehlgeschlagen: Is a directory" ]; echo $?)
+LC_ALL=C "${cli[@]}" --batch <&- 2>"$err"; code=$?
+expect batch_from_closed_stdin $([ $code = 3 ] && grep -q 'Lesen der Standardeingabe' "$err"; echo $?)
+# With SIGPIPE ignored a closed pipe is a failed write like the others.
+code=$( (trap '' PIPE; yes $'1\t+\t1' 2>/dev/null | LC_ALL=C timeout 20 "${cli[@]}" --batch 2>"$err" | head -1 >/dev/null; echo "${PIPESTATUS[1]}") )
+expect batch_to_closed_pipe $([ "$code" = 3 ] && grep -q 'Broken pipe' "$err"; echo $?)
+
 [ $fail = 0 ] && echo "all companion checks passed"
 exit $fail

@@ -185,6 +185,40 @@ TEST(Convert, ShortTextsAreCorrectlyRounded) {
   }
 }
 
+// Texts as people type them are converted on a shorter path; a leading blank
+// sends the same text down the general one. Both must give the same bits, or
+// both refuse the text, at the borders of the short path too (19 and 20 digits,
+// three and four exponent digits, signs, a bare separator or exponent letter).
+TEST(Convert, ShortPathAgreesWithTheGeneralPath) {
+  const std::uint64_t seed = 0x5EED0002;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const char* const signs[] = {"", "", "-", "+"};
+  const char* const letters[] = {"E", "e"};
+  const char* const exponent_signs[] = {"", "-", "+"};
+  for (int i = 0; i < 40000; ++i) {
+    const int len = static_cast<int>(rng() % 22);
+    std::string digits;
+    for (int k = 0; k < len; ++k) digits.push_back(static_cast<char>('0' + (k == 0 && rng() % 3 ? 1 + rng() % 9 : rng() % 10)));
+    std::string text = signs[rng() % 4];
+    const int frac = static_cast<int>(rng() % (len + 1));
+    text += digits.substr(0, static_cast<std::size_t>(len - frac));
+    if (frac > 0 || rng() % 4 == 0) text += "," + digits.substr(static_cast<std::size_t>(len - frac));
+    if (rng() % 2) {
+      text += letters[rng() % 2];
+      text += exponent_signs[rng() % 3];
+      const int exponent_digits = static_cast<int>(rng() % 5);
+      for (int k = 0; k < exponent_digits; ++k) text.push_back(static_cast<char>('0' + rng() % 10));
+    }
+    const std::optional<Ext80> short_path = convert_with(text, ',');
+    const std::optional<Ext80> general = convert_with(" " + text, ',');
+    ASSERT_EQ(short_path.has_value(), general.has_value()) << text;
+    if (general.has_value()) {
+      ASSERT_EQ(*short_path, *general) << text;
+    }
+  }
+}
+
 // Random texts over the whole range against the value rules computed exactly.
 TEST(Convert, AgreesWithExactValueRules) {
   const std::uint64_t seed = 0x5EED0001;
