@@ -94,6 +94,31 @@ def press(node):
     raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
 
 
+def check_text_queries(field, value):
+    """What a screen reader asks a field whose text is value: every
+    character, the word and the line at each offset up to and past the end,
+    and the attribute runs. Each answer must come at once; a query that
+    does not return within the bus timeout fails the test."""
+    length = len(value)
+    T = Atspi.TextBoundaryType
+    check(f"{value!r}: characters", [field.get_text_at_offset(i, T.CHAR).content
+                                     for i in range(length + 1)], list(value) + [""])
+    for offset in (0, length - 1, length, length + 5):
+        word = field.get_text_at_offset(offset, T.WORD_START)
+        check(f"{value!r}: word at {offset}", (word.content, word.start_offset, word.end_offset),
+              (value, 0, length))
+        line = field.get_text_at_offset(offset, T.LINE_START)
+        check(f"{value!r}: line at {offset}", (line.content, line.start_offset, line.end_offset),
+              (value, 0, length))
+    after = field.get_text_after_offset(length, T.WORD_START)
+    check(f"{value!r}: word after the end", after.content, "")
+    before = field.get_text_before_offset(length, T.WORD_START)
+    check(f"{value!r}: word before the only one", before.content, "")
+    for offset in range(length):
+        run = field.get_attribute_run(offset, True)
+        check(f"{value!r}: attribute run at {offset}", (run.start_offset, run.end_offset), (0, length))
+
+
 def announce_screen_reader():
     """Tells the desktop a screen reader runs, as Orca does; applications then
     switch their accessibility on."""
@@ -217,8 +242,10 @@ def run(program):
     check("result after Mal",
           wait_for("the result", lambda: text_of(result) == "50" and "50") or text_of(result), "50")
     sign.clear_cache()
-    check("operator sign's description after Mal", sign.get_description(), "Mal")
-    check("operator sign keeps its name", sign.get_name(), "Rechenzeichen")
+    check("operator sign named with the sign after Mal", sign.get_name(), "Rechenzeichen Mal")
+
+    check_text_queries(first, "12,5")
+    check_text_queries(result, "50")
 
     # The boxes a failed calculation brings up must be read out too.
     second.set_text_contents("0")
@@ -235,7 +262,7 @@ def run(program):
     check("result after Alles löschen",
           wait_for("the cleared result", lambda: text_of(result) == " " and " ") or text_of(result), " ")
     sign.clear_cache()
-    check("operator sign's description after Alles löschen", sign.get_description(), "")
+    check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
 
     press(controls["Rechnungen beenden"])
     try:
