@@ -74,10 +74,16 @@ qsizetype clamped(const QString& text, qsizetype offset) {
   return char_start(text, std::clamp<qsizetype>(offset, 0, text.size()));
 }
 
-// What the field shows: a password field reads as its mask characters.
+// What the field shows: a password field reads as its mask characters, and
+// a text of blanks alone as no text, for that is what the eye sees there.
 QString shown_text(const QLineEdit* edit) {
-  return edit->echoMode() == QLineEdit::Normal ? edit->text() : edit->displayText();
+  QString shown = edit->echoMode() == QLineEdit::Normal ? edit->text() : edit->displayText();
+  const bool looks_empty = std::all_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isSpace(); });
+  if (looks_empty) shown.clear();
+  return shown;
 }
+
+bool looks_empty(const QLineEdit* edit) { return shown_text(edit).isEmpty(); }
 
 QString answer(const QString& text, TextSegment segment, int* start, int* end) {
   *start = static_cast<int>(segment.start);
@@ -154,12 +160,12 @@ void* AccessibleEdit::interface_cast(QAccessible::InterfaceType t) {
 
 void AccessibleEdit::selection(int selectionIndex, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
-  if (selectionIndex != 0 || !edit()->hasSelectedText()) return;
+  if (selectionIndex != 0 || selectionCount() == 0) return;
   *startOffset = edit()->selectionStart();
   *endOffset = edit()->selectionEnd();
 }
 
-int AccessibleEdit::selectionCount() const { return edit()->hasSelectedText() ? 1 : 0; }
+int AccessibleEdit::selectionCount() const { return edit()->hasSelectedText() && !looks_empty(edit()) ? 1 : 0; }
 
 void AccessibleEdit::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
 
@@ -173,7 +179,7 @@ void AccessibleEdit::setSelection(int selectionIndex, int startOffset, int endOf
   edit()->setSelection(start, clamp(endOffset) - start);
 }
 
-int AccessibleEdit::cursorPosition() const { return edit()->cursorPosition(); }
+int AccessibleEdit::cursorPosition() const { return clamp(edit()->cursorPosition()); }
 
 void AccessibleEdit::setCursorPosition(int position) { edit()->setCursorPosition(clamp(position)); }
 

@@ -7,6 +7,9 @@
 // own, which screen readers merge one character short. This one walks the
 // text itself, answers every offset from 0 to the length and past it at
 // once, and reports the field's one attribute run whole.
+//
+// A field that holds nothing but blanks looks empty, and reads as empty:
+// no text, no selection, the caret at 0. The field itself keeps its text.
 #pragma once
 
 #include <QAccessible>

@@ -99,6 +99,8 @@ def check_text_queries(field, value):
     character, the word and the line at each offset up to and past the end,
     and the attribute runs. Each answer must come at once; a query that
     does not return within the bus timeout fails the test."""
+    # The calls Orca makes, which newer libraries call deprecated.
+    warnings.simplefilter("ignore", DeprecationWarning)
     length = len(value)
     T = Atspi.TextBoundaryType
     check(f"{value!r}: characters", [field.get_text_at_offset(i, T.CHAR).content
@@ -259,11 +261,17 @@ def run(program):
     answer_box(app, main_window, "no number", "'abc' ist kein gültiger Gleitkommawert.")
 
     press(controls["Alles löschen"])
-    check("result after Alles löschen",
-          wait_for("the cleared result", lambda: text_of(result) == " " and " ") or text_of(result), " ")
+    # Each field holds one blank, which looks empty and reads empty; the
+    # commands still read the blank.
+    check("result after Alles löschen reads empty",
+          wait_for("the cleared result", lambda: text_of(result) == "" and "(empty)") or text_of(result), "(empty)")
+    for field in (first, second):
+        check(f"{field.get_name()} after Alles löschen reads empty",
+              (text_of(field), field.get_character_count(), field.get_n_selections()), ("", 0, 0))
     sign.clear_cache()
     check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
-
+    press(controls["Plus"])
+    answer_box(app, main_window, "the blank left by Alles löschen", "' ' ist kein gültiger Gleitkommawert.")
     press(controls["Rechnungen beenden"])
     try:
         check("exit code after Rechnungen beenden", program.wait(10), 0)
