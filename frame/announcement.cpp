@@ -56,7 +56,7 @@ QAccessibleInterface* announcement_accessible(const QString& /*class_name*/, QOb
 }  // namespace
 
 void announce(QWidget* widget, const QString& message) {
-  if (!QAccessible::isActive() || widget == nullptr) return;
+  if (widget == nullptr) return;
   static const bool factory_installed = (QAccessible::installFactory(&announcement_accessible), true);
   (void)factory_installed;
   QWidget* window = widget->window();

@@ -4,10 +4,9 @@ accessibility bus (AT-SPI): what each control is called and what kind of
 control it is, typing and pressing buttons through the bus, reading the
 result back, and the boxes that speak up when a calculation fails.
 
-Needs an X display and a session bus of its own (run_atspi.sh sets both up).
-    atspi_test.py P_RECHNER
+Starts its own X server; runs under a D-Bus session bus of its own:
+    dbus-run-session -- atspi_test.py P_RECHNER
 """
-import os
 import subprocess
 import sys
 import time
@@ -16,7 +15,9 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+
+from desktop import Desktop, announce_screen_reader, german_environment  # noqa: E402
 
 PROGRAM = sys.argv[1]
 
@@ -121,16 +122,6 @@ def check_text_queries(field, value):
         check(f"{value!r}: attribute run at {offset}", (run.start_offset, run.end_offset), (0, length))
 
 
-def announce_screen_reader():
-    """Tells the desktop a screen reader runs, as Orca does; applications then
-    switch their accessibility on."""
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                  GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
-                                         GLib.Variant("b", True))),
-                  None, Gio.DBusCallFlags.NONE, 10000, None)
-
-
 def application_of(pid):
     desktop = Atspi.get_desktop(0)
     desktop.clear_cache()
@@ -180,19 +171,16 @@ def answer_box(app, main, what, expected_text):
 
 
 def main():
-    Atspi.init()
-    announce_screen_reader()
-
-    env = dict(os.environ, LANG="de_DE.UTF-8")
-    env.pop("LC_ALL", None)
-    env.pop("LC_NUMERIC", None)
-    program = subprocess.Popen([PROGRAM], env=env)
-    try:
-        run(program)
-    finally:
-        if program.poll() is None:
-            program.terminate()
-            program.wait(10)
+    with Desktop():
+        Atspi.init()
+        announce_screen_reader()
+        program = subprocess.Popen([PROGRAM], env=german_environment())
+        try:
+            run(program)
+        finally:
+            if program.poll() is None:
+                program.terminate()
+                program.wait(10)
 
     if failures:
         print(f"{len(failures)} check(s) failed")

@@ -170,6 +170,9 @@ def answers_at_once(program_pid):
 
 
 def main():
+    if not os.path.exists("/usr/bin/orca"):
+        print("FAIL: Orca is not installed (tools/install-deps.sh gui installs it)")
+        return 1
     # RECHNER_ORCA_LOGS names a folder that keeps Orca's logs afterwards.
     keep = os.environ.get("RECHNER_ORCA_LOGS")
     with tempfile.TemporaryDirectory() as scratch, Desktop():
