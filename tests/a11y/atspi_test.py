@@ -122,6 +122,26 @@ def check_text_queries(field, value):
         check(f"{value!r}: attribute run at {offset}", (run.start_offset, run.end_offset), (0, length))
 
 
+class Announcements:
+    """The notifications the program shows to screen readers, by name."""
+
+    def __init__(self):
+        self.names = []
+        self.listener = Atspi.EventListener.new(self.on_showing)
+        self.listener.register("object:state-changed:showing")
+
+    def on_showing(self, event):
+        if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+            self.names.append(event.source.get_name())
+
+    def take(self):
+        names, self.names = self.names, []
+        return names
+
+
+announcements = None
+
+
 def application_of(pid):
     desktop = Atspi.get_desktop(0)
     desktop.clear_cache()
@@ -190,6 +210,8 @@ def main():
 
 
 def run(program):
+    global announcements
+    announcements = Announcements()
     app = wait_for("the program on the accessibility bus",
                    lambda: (a := application_of(program.pid)) and a.get_child_count() > 0 and a)
     if app is None:
@@ -231,6 +253,11 @@ def run(program):
     press(controls["Mal"])
     check("result after Mal",
           wait_for("the result", lambda: text_of(result) == "50" and "50") or text_of(result), "50")
+    check("the result announced",
+          wait_for("the announcement", lambda: announcements.take() == ["Ergebnis 50"] and "yes"), "yes")
+    press(controls["Mal"])
+    check("the same result announced again",
+          wait_for("the announcement", lambda: announcements.take() == ["Ergebnis 50"] and "yes"), "yes")
     sign.clear_cache()
     check("operator sign named with the sign after Mal", sign.get_name(), "Rechenzeichen Mal")
 
@@ -248,7 +275,10 @@ def run(program):
     press(controls["Plus"])
     answer_box(app, main_window, "no number", "'abc' ist kein gültiger Gleitkommawert.")
 
+    announcements.take()
     press(controls["Alles löschen"])
+    check("clearing announced",
+          wait_for("the announcement", lambda: announcements.take() == ["Alles gelöscht"] and "yes"), "yes")
     # Each field holds one blank, which looks empty and reads empty; the
     # commands still read the blank.
     check("result after Alles löschen reads empty",
