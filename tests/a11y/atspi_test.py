@@ -200,7 +200,11 @@ def main():
         finally:
             if program.poll() is None:
                 program.terminate()
-                program.wait(10)
+                try:
+                    program.wait(10)
+                except subprocess.TimeoutExpired:  # a program that hangs ignores the request
+                    program.kill()
+                    program.wait()
 
     if failures:
         print(f"{len(failures)} check(s) failed")

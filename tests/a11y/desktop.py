@@ -8,7 +8,9 @@ starts on demand. Everything started here ends when the block ends.
         ...  # DISPLAY is set
 """
 import os
+import signal
 import subprocess
+import sys
 import time
 
 import gi
@@ -21,6 +23,8 @@ class Desktop:
         self.processes = []
 
     def __enter__(self):
+        # A test stopped from outside (a timeout) still ends what it started.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
         # Xvfb picks a free display number itself and writes it to the pipe.
         read_end, write_end = os.pipe()
         server = subprocess.Popen(

@@ -245,7 +245,10 @@ def run(log, program):
     log.quiet()
     for piece in ["12", ",", "5"]:
         expect(log, f"Ctrl+Right over {piece!r}", lambda: ctrl("Right"), [piece])
-    check("the program still answers at once after word navigation", answers_at_once(program.pid))
+    responsive = answers_at_once(program.pid)
+    check("the program still answers at once after word navigation", responsive)
+    if not responsive:
+        return
 
     # To the Mal button (Shift+Tab from the first field wraps to the last
     # button) and press it: the focus stays, the result is spoken.
