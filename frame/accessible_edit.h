@@ -31,9 +31,10 @@ struct TextSegment {
   qsizetype end = 0;  // one past the last code unit
 };
 
-// The segment of the given kind at offset (clamped to 0..length). At the
-// length, past the last character, the last segment (a caret at the end of
-// a text is at its last word); empty at length 0.
+// The segment of the given kind at offset (clamped to 0..length). Lines,
+// sentences and paragraphs are the whole text. At the length, past the last
+// character, there is no character ({length, length}), but the word is the
+// last one: a caret at the end of a text stands at its last word.
 TextSegment segment_at(const QString& text, qsizetype offset, QAccessible::TextBoundaryType boundary);
 // The segment that ends where the one at offset starts; {start, start} when
 // there is none.

@@ -38,7 +38,8 @@ QString spoken_sign(const QString& sign) {
 // clear command leaves every field blank.
 QString result_announcement(const TForm1& window) {
   const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
-  if (blank(window.EZ1->text()) && blank(window.LOpz->text()) && blank(window.EZ2->text()) && blank(window.EErg->text())) {
+  if (blank(window.EZ1->text()) && blank(window.LOpz->text()) && blank(window.EZ2->text()) &&
+      blank(window.EErg->text())) {
     return from_utf8(kAllClearedAnnouncement);
   }
   return from_utf8(kEErg.accessible_name) + u' ' + window.EErg->text();
