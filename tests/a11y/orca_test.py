@@ -301,9 +301,20 @@ def run(log, program):
         said = expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     said += log.quiet()
     check("the cleared first field reads as empty", said[-1:] == ["Erster Operand Text."], f"- it said {said}")
-    expect(log, "Shift+Tab back", lambda: key("shift+Tab"), ["Rechnungen beenden Druckknopf"])
+    # The commands still read the blank: Plus fails on it, and its box is
+    # read out.
+    for stop in ["Zweiter Operand Text", "Ergebnis Text", "Plus Druckknopf"]:
+        expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+    log.quiet()
+    expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])
+    log.quiet()
+    expect(log, "Enter closes the box; Plus has the focus again", lambda: key("Return"), ["Plus Druckknopf"])
     log.quiet()
 
+    for stop in ["Minus Druckknopf", "Mal Druckknopf", "Durch Druckknopf", "Alles löschen Druckknopf",
+                 "Rechnungen beenden Druckknopf"]:
+        expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+    log.quiet()
     key("Return")
     try:
         check("the program ends after Rechnungen beenden", program.wait(10) == 0)
