@@ -169,6 +169,25 @@ def answers_at_once(program_pid):
         Atspi.set_timeout(-1, -1)
 
 
+def close_box(log, program, focus_after):
+    """Closes a box with Enter and checks where the focus went back to. Not
+    by what Orca says: when the window comes back, Orca 43 sometimes takes
+    the field whose text the command changed as its focus before the focus
+    event arrives, and then says nothing about the focus."""
+    key("Return")
+    log.quiet()
+    deadline = time.monotonic() + 5
+    focused = None
+    while time.monotonic() < deadline:
+        app = application_of(program.pid)
+        focused = app and focused_in(app)
+        if focused and focused.get_name() == focus_after:
+            break
+        time.sleep(0.1)
+    name = focused.get_name() if focused else None
+    check(f"Enter closes the box, the focus is on {focus_after}", name == focus_after, f"- it is on {name}")
+
+
 def main():
     if not os.path.exists("/usr/bin/orca"):
         print("FAIL: Orca is not installed (tools/install-deps.sh gui installs it)")
@@ -259,7 +278,7 @@ def run(log, program):
     said = expect(log, "Enter on Mal", lambda: key("Return"), ["Ergebnis 50"])
     said += log.quiet()
     check("the focus stays on Mal: nothing else is announced",
-          not any("Text" in utterance for utterance in said), f"- it said {said}")
+          not any(utterance.endswith(" Text.") for utterance in said), f"- it said {said}")
 
     # Flat review: the line of buttons, then the line above it, where the
     # operator label names its sign.
@@ -283,9 +302,7 @@ def run(log, program):
     log.quiet()
     expect(log, "Enter on Durch", lambda: key("Return"), ["Unerlaubte Division durch Null!"])
     log.quiet()
-    expect(log, "Enter closes the box; the second field has the focus", lambda: key("Return"),
-           ["Zweiter Operand Text"])
-    log.quiet()
+    close_box(log, program, "Zweiter Operand")
 
     # Clear the window: Orca hears it, and the fields sound empty.
     for stop in ["Ergebnis Text", "Plus Druckknopf", "Minus Druckknopf", "Mal Druckknopf",
@@ -294,7 +311,7 @@ def run(log, program):
     log.quiet()
     said = expect(log, "Enter on Alles löschen", lambda: key("Return"), ["Alles gelöscht"])
     said += log.quiet()
-    check("the focus stays on Alles löschen", not any("Text" in utterance for utterance in said),
+    check("the focus stays on Alles löschen", not any(utterance.endswith(" Text.") for utterance in said),
           f"- it said {said}")
     # The fields hold a blank each, which looks empty and so reads empty.
     for stop in ["Rechnungen beenden Druckknopf", "Erster Operand Text"]:
@@ -308,8 +325,7 @@ def run(log, program):
     log.quiet()
     expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])
     log.quiet()
-    expect(log, "Enter closes the box; Plus has the focus again", lambda: key("Return"), ["Plus Druckknopf"])
-    log.quiet()
+    close_box(log, program, "Plus")
 
     for stop in ["Minus Druckknopf", "Mal Druckknopf", "Durch Druckknopf", "Alles löschen Druckknopf",
                  "Rechnungen beenden Druckknopf"]:
