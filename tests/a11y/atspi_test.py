@@ -123,7 +123,7 @@ def check_text_queries(field, value):
 
 
 class Announcements:
-    """The notifications the program shows to screen readers, by name."""
+    """The notifications the program shows to screen readers, by text."""
 
     def __init__(self):
         self.names = []
@@ -131,8 +131,10 @@ class Announcements:
         self.listener.register("object:state-changed:showing")
 
     def on_showing(self, event):
+        # The message is the text of the notification's label.
         if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
-            self.names.append(event.source.get_name())
+            labels = [event.source.get_child_at_index(i) for i in range(event.source.get_child_count())]
+            self.names.append(" ".join(label.get_name() for label in labels if label is not None))
 
     def take(self):
         names, self.names = self.names, []

@@ -51,6 +51,7 @@ class OrcaLog:
 
     # A line is the utterance in quotes, perhaps followed by its voice.
     SPEECH = re.compile(r"^speech: SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?: [{\[].*[}\]])?$")
+    BRAILLE = re.compile(r"^braille: BRAILLE LINE:  '(.*)'$")
 
     def __init__(self, path):
         self.path = path
@@ -65,6 +66,9 @@ class OrcaLog:
 
     def utterances_since(self, mark):
         return [m.group(1) for line in self.lines()[mark:] if (m := self.SPEECH.match(line))]
+
+    def braille_since(self, mark):
+        return [m.group(1) for line in self.lines()[mark:] if (m := self.BRAILLE.match(line))]
 
     def wait_for(self, wanted, timeout=10.0):
         """Waits until Orca has said something containing each of wanted, in
@@ -275,8 +279,11 @@ def run(log, program):
                  "Mal Druckknopf"]:
         expect(log, f"Shift+Tab to {stop}", lambda: key("shift+Tab"), [stop])
     log.quiet()
-    said = expect(log, "Enter on Mal", lambda: key("Return"), ["Ergebnis 50"])
+    mark = log.seen
+    said = expect(log, "Enter on Mal", lambda: key("Return"), ["Benachrichtigung", "Ergebnis 50"])
     said += log.quiet()
+    check("the result shown in braille", "Ergebnis 50" in log.braille_since(mark),
+          f"- braille showed {log.braille_since(mark)}")
     check("the focus stays on Mal: nothing else is announced",
           not any(utterance.endswith(" Text.") for utterance in said), f"- it said {said}")
 
@@ -309,7 +316,7 @@ def run(log, program):
                  "Durch Druckknopf", "Alles löschen Druckknopf"]:
         expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     log.quiet()
-    said = expect(log, "Enter on Alles löschen", lambda: key("Return"), ["Alles gelöscht"])
+    said = expect(log, "Enter on Alles löschen", lambda: key("Return"), ["Benachrichtigung", "Alles gelöscht"])
     said += log.quiet()
     check("the focus stays on Alles löschen", not any(utterance.endswith(" Text.") for utterance in said),
           f"- it said {said}")

@@ -37,7 +37,10 @@ QString announcement(QWidget& window) {
   for (QObject* child : window.children()) {
     QAccessibleInterface* object = QAccessible::queryAccessibleInterface(child);
     if (object != nullptr && object->role() == QAccessible::Notification) {
-      return object->state().invisible ? QString() : object->text(QAccessible::Name);
+      if (object->state().invisible || object->childCount() != 1) return {};
+      QAccessibleInterface* label = object->child(0);
+      return label->role() == QAccessible::StaticText && !label->state().invisible ? label->text(QAccessible::Name)
+                                                                                    : QString();
     }
   }
   return {};
