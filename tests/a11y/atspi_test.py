@@ -4,9 +4,10 @@ accessibility bus (AT-SPI): what each control is called and what kind of
 control it is, typing and pressing buttons through the bus, reading the
 result back, and the boxes that speak up when a calculation fails.
 
-Starts its own X server; runs under a D-Bus session bus of its own:
-    dbus-run-session -- atspi_test.py P_RECHNER
+Needs an X display and a session bus of its own (run_atspi.sh sets both up).
+    atspi_test.py P_RECHNER
 """
+import os
 import subprocess
 import sys
 import time
@@ -15,9 +16,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-from desktop import Desktop, announce_screen_reader, german_environment  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 PROGRAM = sys.argv[1]
 
@@ -95,6 +94,16 @@ def press(node):
     raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
 
 
+def announce_screen_reader():
+    """Tells the desktop a screen reader runs, as Orca does; applications then
+    switch their accessibility on."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
+                                         GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
 def check_text_queries(field, value):
     """What a screen reader asks a field whose text is value: every
     character, the word and the line at each offset up to and past the end,
@@ -139,9 +148,6 @@ class Announcements:
     def take(self):
         names, self.names = self.names, []
         return names
-
-
-announcements = None
 
 
 def application_of(pid):
@@ -193,20 +199,19 @@ def answer_box(app, main, what, expected_text):
 
 
 def main():
-    with Desktop():
-        Atspi.init()
-        announce_screen_reader()
-        program = subprocess.Popen([PROGRAM], env=german_environment())
-        try:
-            run(program)
-        finally:
-            if program.poll() is None:
-                program.terminate()
-                try:
-                    program.wait(10)
-                except subprocess.TimeoutExpired:  # a program that hangs ignores the request
-                    program.kill()
-                    program.wait()
+    Atspi.init()
+    announce_screen_reader()
+
+    env = dict(os.environ, LANG="de_DE.UTF-8")
+    env.pop("LC_ALL", None)
+    env.pop("LC_NUMERIC", None)
+    program = subprocess.Popen([PROGRAM], env=env)
+    try:
+        run(program)
+    finally:
+        if program.poll() is None:
+            program.terminate()
+            program.wait(10)
 
     if failures:
         print(f"{len(failures)} check(s) failed")
@@ -216,8 +221,6 @@ def main():
 
 
 def run(program):
-    global announcements
-    announcements = Announcements()
     app = wait_for("the program on the accessibility bus",
                    lambda: (a := application_of(program.pid)) and a.get_child_count() > 0 and a)
     if app is None:
@@ -240,6 +243,8 @@ def run(program):
             seen.append((node.get_name(), node.get_role_name()))
             controls[node.get_name()] = node
     check("controls, their names and kinds", sorted(seen), sorted(EXPECTED_CONTROLS))
+    # Listening for announcements from before the first command on.
+    announcements = Announcements()
 
     first, second, result = controls["Erster Operand"], controls["Zweiter Operand"], controls["Ergebnis"]
     sign = controls["Rechenzeichen"]
@@ -285,6 +290,8 @@ def run(program):
     press(controls["Alles löschen"])
     check("clearing announced",
           wait_for("the announcement", lambda: announcements.take() == ["Alles gelöscht"] and "yes"), "yes")
+    sign.clear_cache()
+    check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
     # Each field holds one blank, which looks empty and reads empty; the
     # commands still read the blank.
     check("result after Alles löschen reads empty",
@@ -292,10 +299,9 @@ def run(program):
     for field in (first, second):
         check(f"{field.get_name()} after Alles löschen reads empty",
               (text_of(field), field.get_character_count(), field.get_n_selections()), ("", 0, 0))
-    sign.clear_cache()
-    check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
     press(controls["Plus"])
     answer_box(app, main_window, "the blank left by Alles löschen", "' ' ist kein gültiger Gleitkommawert.")
+
     press(controls["Rechnungen beenden"])
     try:
         check("exit code after Rechnungen beenden", program.wait(10), 0)

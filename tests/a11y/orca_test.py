@@ -19,7 +19,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from desktop import Desktop, announce_screen_reader, german_environment  # noqa: E402
+from a11y_desktop import Desktop, announce_screen_reader, german_environment  # noqa: E402
 
 PROGRAM = sys.argv[1]
 

@@ -1,4 +1,4 @@
-"""A desktop of its own for the screen-reader tests: a virtual X server on a
+"""A desktop of its own for the Orca test: a virtual X server on a
 free display with openbox as its window manager, and the settings the
 accessibility bus asks for kept in memory. The caller runs under a D-Bus
 session bus of its own (dbus-run-session), on which the accessibility bus
