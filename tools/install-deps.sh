@@ -11,13 +11,15 @@ core=(g++ cmake make libgtest-dev libbenchmark-dev locales)
 # end-to-end tests a virtual X server, a window manager, xdotool, the
 # clipboard, xprop/xwininfo and xrdb; ImageMagick for tools/screenshot.sh;
 # for the Debian package and its test: dpkg-shlibdeps, file, the desktop-file
-# and AppStream validators and man; for the screen-reader tests the
-# accessibility bus, a private session bus, Python's AT-SPI bindings and
-# the screen reader Orca.
+# and AppStream validators and man; for the screen-reader test the
+# accessibility bus, a private session bus and Python's AT-SPI bindings.
 gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
      xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
      dpkg-dev file desktop-file-utils appstream man-db
-     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 orca)
+     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0)
+
+# The screen reader Orca, which the screen-reader test runs and listens to.
+gui+=(orca)
 
 profile=${1:-core}
 case $profile in
