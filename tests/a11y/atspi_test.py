@@ -83,27 +83,6 @@ def text_of(node):
     return node.get_text(0, node.get_character_count())
 
 
-def press(node):
-    """Runs the control's press action, as a screen reader's 'activate' does."""
-    with warnings.catch_warnings():  # the newer name of the call is not in every release yet
-        warnings.simplefilter("ignore", DeprecationWarning)
-        names = [node.get_action_name(i).lower() for i in range(node.get_n_actions())]
-    for wanted in ("press", "click"):
-        if wanted in names:
-            return node.do_action(names.index(wanted))
-    raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
-
-
-def announce_screen_reader():
-    """Tells the desktop a screen reader runs, as Orca does; applications then
-    switch their accessibility on."""
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                  GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
-                                         GLib.Variant("b", True))),
-                  None, Gio.DBusCallFlags.NONE, 10000, None)
-
-
 def check_text_queries(field, value):
     """What a screen reader asks a field whose text is value: every
     character, the word and the line at each offset up to and past the end,
@@ -148,6 +127,27 @@ class Announcements:
     def take(self):
         names, self.names = self.names, []
         return names
+
+
+def press(node):
+    """Runs the control's press action, as a screen reader's 'activate' does."""
+    with warnings.catch_warnings():  # the newer name of the call is not in every release yet
+        warnings.simplefilter("ignore", DeprecationWarning)
+        names = [node.get_action_name(i).lower() for i in range(node.get_n_actions())]
+    for wanted in ("press", "click"):
+        if wanted in names:
+            return node.do_action(names.index(wanted))
+    raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
+
+
+def announce_screen_reader():
+    """Tells the desktop a screen reader runs, as Orca does; applications then
+    switch their accessibility on."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
+                                         GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
 def application_of(pid):
