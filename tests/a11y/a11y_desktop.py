@@ -13,7 +13,6 @@ import subprocess
 import sys
 import time
 
-import gi
 from gi.repository import Gio, GLib
 
 

@@ -17,7 +17,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 from a11y_desktop import Desktop, announce_screen_reader, german_environment  # noqa: E402
 
@@ -166,7 +166,7 @@ def answers_at_once(program_pid):
     try:
         app = application_of(program_pid)
         return app is not None and focused_in(app) is not None
-    except gi.repository.GLib.Error as error:
+    except GLib.Error as error:
         print(f"  the program did not answer: {error.message}")
         return False
     finally:
