@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include "accessible_edit.h"
+
 namespace frame {
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -62,6 +64,7 @@ void release_caret(const TEdit* owner) {
 }  // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  install_edit_accessibility();
   setMaxLength(std::numeric_limits<int>::max());
   setFrame(true);
   connect(this, &QLineEdit::textChanged, this, [this] { update_caret(hasFocus()); });

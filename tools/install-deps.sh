@@ -22,6 +22,9 @@ gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
      at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 python3-xlib
      weston xwayland qt6-wayland)
 
+# The screen reader Orca, which the screen-reader test runs and listens to.
+gui+=(orca)
+
 profile=${1:-core}
 case $profile in
   core) want=("${core[@]}") ;;

@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "announcement.h"
 #include "application.h"
 #include "dialogs.h"
 #include "errors.h"
@@ -18,6 +19,9 @@ QString from_utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// What a screen reader says after the clear command.
+constexpr std::string_view kAllClearedAnnouncement = "Alles gel\u00f6scht";
+
 // How a screen reader speaks an operator sign: by the name of the button
 // that writes it, so " * " is "Mal" rather than "Stern". The cleared sign
 // says nothing.
@@ -28,6 +32,17 @@ QString spoken_sign(const QString& sign) {
     if (from_utf8(button->text) == bare) return from_utf8(button->accessible_name);
   }
   return bare;
+}
+
+// The result field is written last by every command that writes it; the
+// clear command leaves every field blank.
+QString result_announcement(const TForm1& window) {
+  const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
+  if (blank(window.EZ1->text()) && blank(window.LOpz->text()) && blank(window.EZ2->text()) &&
+      blank(window.EErg->text())) {
+    return from_utf8(kAllClearedAnnouncement);
+  }
+  return from_utf8(kEErg.accessible_name) + u' ' + window.EErg->text();
 }
 
 }  // namespace
@@ -101,14 +116,21 @@ void TForm1::write_text(calc::Field field, std::string_view text) {
   if (field == calc::Field::LOpz) {
     if (LOpz->text() != value) {
       LOpz->set_caption(value);
-      // The label is named for its role; what it currently says goes to
-      // the screen reader as its description.
-      LOpz->setAccessibleDescription(spoken_sign(value));
+      // A screen reader reads a label by its name only, so the name says
+      // both what the label is and the sign it shows now.
+      const QString sign = spoken_sign(value);
+      const QString role = from_utf8(kLOpz.accessible_name);
+      LOpz->setAccessibleName(sign.isEmpty() ? role : role + u' ' + sign);
     }
     return;
   }
   frame::TEdit* target = edit(field);
   if (target->text() != value) target->setText(value);
+  // The focus stays on the button that was pressed, so a screen reader
+  // would not notice the result field change: tell it. Also when the
+  // result is the same as before, since the user pressed a button and
+  // waits to hear what came of it.
+  if (field == calc::Field::EErg) frame::announce(target, result_announcement(*this));
 }
 
 void TForm1::empty_edit(calc::Field field) { edit(field)->clear(); }

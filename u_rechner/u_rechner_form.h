@@ -28,7 +28,7 @@ inline constexpr frame::FormDescription kForm1{
 // The last column is what a screen reader says for the control: the edit
 // fields show no caption of their own, and signs such as "*" or " = " read
 // badly aloud. The title speaks its own text. The operator label is named
-// for its role; the sign it shows is its text.
+// for its role; TForm1 adds the sign it shows, in words.
 // clang-format off
 inline constexpr frame::ControlDescription
   // variable   name         left top  width height text                  font         tab  accessible name

@@ -57,6 +57,52 @@ def text_of(node):
     return node.get_text(0, node.get_character_count())
 
 
+def check_text_queries(field, value):
+    """What a screen reader asks a field whose text is value: every
+    character, the word and the line at each offset up to and past the end,
+    and the attribute runs. Each answer must come at once; a query that
+    does not return within the bus timeout fails the test."""
+    # The calls Orca makes, which newer libraries call deprecated.
+    warnings.simplefilter("ignore", DeprecationWarning)
+    length = len(value)
+    T = Atspi.TextBoundaryType
+    check(f"{value!r}: characters", [field.get_text_at_offset(i, T.CHAR).content
+                                     for i in range(length + 1)], list(value) + [""])
+    for offset in (0, length - 1, length, length + 5):
+        word = field.get_text_at_offset(offset, T.WORD_START)
+        check(f"{value!r}: word at {offset}", (word.content, word.start_offset, word.end_offset),
+              (value, 0, length))
+        line = field.get_text_at_offset(offset, T.LINE_START)
+        check(f"{value!r}: line at {offset}", (line.content, line.start_offset, line.end_offset),
+              (value, 0, length))
+    after = field.get_text_after_offset(length, T.WORD_START)
+    check(f"{value!r}: word after the end", after.content, "")
+    before = field.get_text_before_offset(length, T.WORD_START)
+    check(f"{value!r}: word before the only one", before.content, "")
+    for offset in range(length):
+        run = field.get_attribute_run(offset, True)
+        check(f"{value!r}: attribute run at {offset}", (run.start_offset, run.end_offset), (0, length))
+
+
+class Announcements:
+    """The notifications the program shows to screen readers, by text."""
+
+    def __init__(self):
+        self.names = []
+        self.listener = Atspi.EventListener.new(self.on_showing)
+        self.listener.register("object:state-changed:showing")
+
+    def on_showing(self, event):
+        # The message is the text of the notification's label.
+        if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+            labels = [event.source.get_child_at_index(i) for i in range(event.source.get_child_count())]
+            self.names.append(" ".join(label.get_name() for label in labels if label is not None))
+
+    def take(self):
+        names, self.names = self.names, []
+        return names
+
+
 def press(node):
     """Runs the control's press action, as a screen reader's 'activate' does."""
     with warnings.catch_warnings():  # the newer name of the call is not in every release yet
@@ -128,6 +174,8 @@ def run(program):
             seen.append((node.get_name(), node.get_role_name()))
             controls[node.get_name()] = node
     check("controls, their names and kinds", sorted(seen), sorted(EXPECTED_CONTROLS))
+    # Listening for announcements from before the first command on.
+    announcements = Announcements()
 
     first, second, result = controls["Erster Operand"], controls["Zweiter Operand"], controls["Ergebnis"]
     sign = controls["Rechenzeichen"]
@@ -147,9 +195,16 @@ def run(program):
     press(controls["Mal"])
     check("result after Mal",
           wait_for("the result", lambda: text_of(result) == "50" and "50") or text_of(result), "50")
+    check("the result announced",
+          wait_for("the announcement", lambda: announcements.take() == ["Ergebnis 50"] and "yes"), "yes")
+    press(controls["Mal"])
+    check("the same result announced again",
+          wait_for("the announcement", lambda: announcements.take() == ["Ergebnis 50"] and "yes"), "yes")
     sign.clear_cache()
-    check("operator sign's description after Mal", sign.get_description(), "Mal")
-    check("operator sign keeps its name", sign.get_name(), "Rechenzeichen")
+    check("operator sign named with the sign after Mal", sign.get_name(), "Rechenzeichen Mal")
+
+    check_text_queries(first, "12,5")
+    check_text_queries(result, "50")
 
     # The boxes a failed calculation brings up must be read out too.
     second.set_text_contents("0")
@@ -162,11 +217,21 @@ def run(program):
     press(controls["Plus"])
     answer_box(app, main_window, "no number", "'abc' ist kein gültiger Gleitkommawert.")
 
+    announcements.take()
     press(controls["Alles löschen"])
-    check("result after Alles löschen",
-          wait_for("the cleared result", lambda: text_of(result) == " " and " ") or text_of(result), " ")
+    check("clearing announced",
+          wait_for("the announcement", lambda: announcements.take() == ["Alles gelöscht"] and "yes"), "yes")
     sign.clear_cache()
-    check("operator sign's description after Alles löschen", sign.get_description(), "")
+    check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
+    # Each field holds one blank, which looks empty and reads empty; the
+    # commands still read the blank.
+    check("result after Alles löschen reads empty",
+          wait_for("the cleared result", lambda: text_of(result) == "" and "(empty)") or text_of(result), "(empty)")
+    for field in (first, second):
+        check(f"{field.get_name()} after Alles löschen reads empty",
+              (text_of(field), field.get_character_count(), field.get_n_selections()), ("", 0, 0))
+    press(controls["Plus"])
+    answer_box(app, main_window, "the blank left by Alles löschen", "' ' ist kein gültiger Gleitkommawert.")
 
     press(controls["Rechnungen beenden"])
     try:

@@ -1,0 +1,112 @@
+#include "announcement.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QWidget>
+
+namespace frame {
+namespace {
+
+// The notification object of one window, a child of it that lives as long
+// as the window does. Between announcements it is hidden. Its message is
+// the text of a label inside it, which is how screen readers expect a
+// notification: Orca speaks "Benachrichtigung" and the label, shows the
+// label in braille and keeps it in its list of notifications.
+class Announcement : public QObject {
+ public:
+  static constexpr const char* kName = "frame_announcement";
+
+  explicit Announcement(QWidget* window) : QObject(window), text(new QObject(this)) {
+    setObjectName(QLatin1String(kName));
+  }
+
+  QObject* const text;  // the label's object
+  QString message;
+  bool showing = false;
+};
+
+Announcement* announcement_of(QObject* object) {
+  return object != nullptr ? dynamic_cast<Announcement*>(object) : nullptr;
+}
+
+QAccessible::State shown_or_hidden(const Announcement* announcement) {
+  QAccessible::State state;
+  state.invisible = !announcement->showing;
+  return state;
+}
+
+class AccessibleAnnouncement : public QAccessibleObject {
+ public:
+  explicit AccessibleAnnouncement(Announcement* announcement) : QAccessibleObject(announcement) {}
+
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(announcement()->parent());
+  }
+  int childCount() const override { return 1; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 ? QAccessible::queryAccessibleInterface(announcement()->text) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child != nullptr && child->object() == announcement()->text ? 0 : -1;
+  }
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QString text(QAccessible::Text /*t*/) const override { return {}; }
+  QAccessible::State state() const override { return shown_or_hidden(announcement()); }
+
+ private:
+  Announcement* announcement() const { return static_cast<Announcement*>(object()); }
+};
+
+class AccessibleAnnouncementText : public QAccessibleObject {
+ public:
+  explicit AccessibleAnnouncementText(QObject* text) : QAccessibleObject(text) {}
+
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+  QAccessible::Role role() const override { return QAccessible::StaticText; }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? announcement()->message : QString();
+  }
+  QAccessible::State state() const override { return shown_or_hidden(announcement()); }
+
+ private:
+  Announcement* announcement() const { return static_cast<Announcement*>(object()->parent()); }
+};
+
+void send(Announcement* announcement, QAccessible::Event type) {
+  QAccessibleEvent event(QAccessible::queryAccessibleInterface(announcement), type);
+  QAccessible::updateAccessibility(&event);
+}
+
+QAccessibleInterface* announcement_accessible(const QString& /*class_name*/, QObject* object) {
+  if (Announcement* announcement = announcement_of(object)) return new AccessibleAnnouncement(announcement);
+  if (Announcement* announcement = announcement_of(object->parent()); announcement && announcement->text == object) {
+    return new AccessibleAnnouncementText(object);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void announce(QWidget* widget, const QString& message) {
+  if (widget == nullptr) return;
+  static const bool factory_installed = (QAccessible::installFactory(&announcement_accessible), true);
+  (void)factory_installed;
+  QWidget* window = widget->window();
+  auto* announcement = announcement_of(
+      window->findChild<QObject*>(QLatin1String(Announcement::kName), Qt::FindDirectChildrenOnly));
+  if (announcement == nullptr) announcement = new Announcement(window);
+  // A notification is spoken when it shows; one that shows already is
+  // hidden first, so that every message shows anew.
+  if (announcement->showing) {
+    announcement->showing = false;
+    send(announcement, QAccessible::ObjectHide);
+  }
+  announcement->message = message;
+  announcement->showing = true;
+  send(announcement, QAccessible::ObjectShow);
+}
+
+}  // namespace frame
