@@ -11,6 +11,7 @@
 // short option.
 #include <cerrno>
 #include <clocale>
+#include <libintl.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
   // Only the texts of system errors follow the user's language; numbers keep
   // the rules of the calculator's own separator setting.
   std::setlocale(LC_MESSAGES, "");
+  // The character type stays "C", under which the C library would write the
+  // texts' umlauts as '?'; they are written in UTF-8, as the terminal reads.
+  bind_textdomain_codeset("libc", "UTF-8");
   calc::fp_reset();
   calc::reload_format_settings();
 

@@ -104,6 +104,9 @@ expect overlong_line $([ "$out" = "$(printf 'invalid\tline longer than 4194304 b
 no_space="rechner_cli: Schreiben der Standardausgabe fehlgeschlagen: No space left on device"
 LC_ALL=C "${cli[@]}" 1 + 2 >/dev/full 2>"$err"; code=$?
 expect single_to_full_disk $([ $code = 3 ] && [ "$(cat "$err")" = "$no_space" ]; echo $?)
+# In a German locale the system's reason is German, its umlauts in UTF-8.
+LC_ALL=de_DE.UTF-8 "${cli[@]}" 1 + 2 >/dev/full 2>"$err"; code=$?
+expect german_reason_in_utf8 $([ $code = 3 ] && grep -q 'Gerät' "$err" && ! grep -q '?' "$err"; echo $?)
 LC_ALL=C "${cli[@]}" 1 + 2 >&- 2>"$err"; code=$?
 expect single_to_closed_stdout $([ $code = 3 ] && grep -q 'Bad file descriptor' "$err"; echo $?)
 # Endless input: batch mode must stop at the first failed write.
