@@ -4,30 +4,53 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "throw_site.h"
 
 namespace frame {
 namespace {
 
-// Copies a box's caption and text, so that a user can pass a message on.
+// Ctrl+C in a box copies its caption and text, so that a user can pass a
+// message on. Taken from the key presses that reach the box (its button
+// passes Ctrl+C on), not from a window shortcut: an owned box counts as
+// active together with its owner, and Qt would match a window shortcut
+// against the owner.
+class CopyOnCtrlC : public QObject {
+ public:
+  CopyOnCtrlC(QDialog& box, QString caption, QString text)
+      : QObject(&box), caption_(std::move(caption)), text_(std::move(text)) {
+    box.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      QGuiApplication::clipboard()->setText(caption_ + QStringLiteral("\n\n") + text_ + QStringLiteral("\n"));
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QString caption_;
+  QString text_;
+};
+
 void copy_on_ctrl_c(QDialog& box, const QString& caption, const QString& text) {
-  auto* copy = new QShortcut(QKeySequence::Copy, &box);
-  QObject::connect(copy, &QShortcut::activated, &box, [caption, text] {
-    QGuiApplication::clipboard()->setText(caption + QStringLiteral("\n\n") + text + QStringLiteral("\n"));
-  });
+  new CopyOnCtrlC(box, caption, text);
 }
 
 // A box has a title bar and a close box but no minimise button: while it

@@ -428,6 +428,12 @@ def case_modal_boxes(program, shots):
         if shots:
             subprocess.run(["import", "-silent", "-window", "root", os.path.join(shots, f"modal_{name}.png")])
         run("xdotool", "windowactivate", "--sync", str(box), check_rc=False)
+        key("ctrl+c")
+        title = prop(box, "_NET_WM_NAME").strip('"')
+        copied = clipboard()
+        check(f"{name}: Ctrl+C copies its caption and text",
+              copied.startswith(f"{title}\n\n") and copied.endswith("\n") and len(copied) > len(title) + 10,
+              repr(copied))
         key("Return")
         wait_for(f"{name} closed", lambda: box not in client_windows())
 
