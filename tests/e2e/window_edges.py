@@ -185,12 +185,14 @@ def is_highlight(rgb):
 
 class Program:
     def __init__(self, path):
-        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.main = wait_for("main window", lambda: [w for w in windows_named("Taschenrechner")
-                                                     if w not in Program.known])[0]
+        self.path = path
+        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL)
+        self.main = wait_for("main window", timeout=30, probe=lambda: [
+            w for w in windows_named("Taschenrechner") if w not in Program.known])[0]
         Program.known.add(self.main)
         # Framed, and fitted to its stored outer size.
-        wait_for("frame", lambda: prop(self.main, "_NET_FRAME_EXTENTS") and outer_frame(self.main)[2] == 435)
+        wait_for("frame", timeout=30,
+                 probe=lambda: prop(self.main, "_NET_FRAME_EXTENTS") and outer_frame(self.main)[2] == 435)
         self.activate()
 
     known = set()
@@ -458,7 +460,6 @@ def main():
         program = None
         try:
             program = Program(program_path)
-            program.path = program_path
             CASES[case_name](program, shots)
         except RuntimeError as error:
             check(str(error), False)
