@@ -164,7 +164,25 @@ void TEdit::paste(QClipboard::Mode mode) {
   if (isReadOnly()) return;
   const QString pasted = QGuiApplication::clipboard()->text(mode);
   if (pasted.isEmpty() && !hasSelectedText()) return;
-  insert(first_line(pasted));
+  const QString line = first_line(pasted);
+  if (line.size() <= kSteadyCaretLength) {
+    insert(line);
+    return;
+  }
+  // The line edit keeps an undo step of some 20 bytes for every character
+  // inserted, and keeps the memory of its undo steps for as long as the
+  // field lives: a pasted 10 MB would hold 200 MB. A long text is set as the
+  // field's whole text instead, which cannot be undone but keeps no steps.
+  QString text = this->text();
+  qsizetype at = cursorPosition();
+  if (hasSelectedText()) {
+    at = selectionStart();
+    text.remove(at, selectionLength());
+  }
+  text.insert(at, line);
+  setText(text);
+  setCursorPosition(static_cast<int>(at + line.size()));
+  setModified(true);
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {

@@ -68,7 +68,9 @@ class TEdit : public QLineEdit {
   // Gives the field the keyboard focus as a command does: text selected.
   void enter();
   // Pastes the first line of the clipboard's text in place of the selection.
-  // Hides QLineEdit::paste(), which would paste every line.
+  // Hides QLineEdit::paste(), which would paste every line. A line of more
+  // than kSteadyCaretLength characters is pasted as a new whole text, which
+  // the field's undo does not take back.
   void paste(QClipboard::Mode mode = QClipboard::Clipboard);
 
  protected:

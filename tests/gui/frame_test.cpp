@@ -290,6 +290,7 @@ class FrameTest : public QObject {
       bool over_selection;
       QString expected;
     };
+    const QString long_line(frame::TEdit::kSteadyCaretLength + 2, u'5');
     const Case cases[] = {
         {"LF", QStringLiteral("1,5\n"), false, QStringLiteral("121,534")},
         {"CR LF", QStringLiteral("1,5\r\n2\r\n"), false, QStringLiteral("121,534")},
@@ -300,6 +301,9 @@ class FrameTest : public QObject {
         {"no line break", QStringLiteral("1,5 "), false, QStringLiteral("121,5 34")},
         {"empty first line", QStringLiteral("\n1,5"), false, QStringLiteral("1234")},
         {"over the selection", QStringLiteral("7\n8"), true, QStringLiteral("7")},
+        // Past the length up to which the field keeps undo steps.
+        {"long line", long_line + QStringLiteral("\r\n8"), false, QStringLiteral("12") + long_line + "34"},
+        {"long line over the selection", long_line + QStringLiteral("\n"), true, long_line},
     };
     for (const char* way : {"Ctrl+V", "Shift+Insert", "context menu"}) {
       for (const Case& c : cases) {
@@ -345,6 +349,8 @@ class FrameTest : public QObject {
       menu->close();
     }
     QCOMPARE(field.text(), expected);
+    // The caret follows what was pasted.
+    QCOMPARE(field.cursorPosition(), expected.size() - (over_selection ? 0 : 2));
   }
 
   void start_up_show_state_data() {
