@@ -2,6 +2,7 @@
 // user of the calculator relies on beyond Qt's own defaults.
 #pragma once
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,11 @@ class TLabel : public QLabel {
   void fit_to_caption();
 };
 
+// The text up to its first line break, or all of it if it has none. Line
+// breaks are CR, LF, CR LF, NEL, VT, FF and the Unicode line and paragraph
+// separators.
+QString first_line(const QString& text);
+
 // A one-line edit field without a length limit. Entering it by the keyboard
 // or from the program selects its whole text, so typing replaces it; entering
 // it by a mouse click selects nothing and puts the caret where the user
@@ -36,6 +42,18 @@ class TLabel : public QLabel {
 // repaints twice a second: with a pasted megabyte in many scripts each
 // repaint takes longer than half a second, and the program would never be
 // idle again.
+//
+// It draws a sunken two-pixel border, darker at the top and left, lighter
+// at the bottom and right, in place of the style's flat frame; the text keeps
+// its place.
+//
+// A selection shows only while the field has the focus: in a window that is
+// not active the selection stays but is drawn as plain text.
+//
+// The field holds a single line, so whatever is pasted or dropped into it
+// (Ctrl+V, Shift+Insert, the context menu, the middle mouse button, a drop)
+// brings only its first line: a copied spreadsheet cell or terminal line
+// ends in a line break the user never meant as part of the number.
 class TEdit : public QLineEdit {
   Q_OBJECT
 
@@ -49,13 +67,25 @@ class TEdit : public QLineEdit {
   ~TEdit() override;
   // Gives the field the keyboard focus as a command does: text selected.
   void enter();
+  // Pastes the first line of the clipboard's text in place of the selection.
+  // Hides QLineEdit::paste(), which would paste every line. A line of more
+  // than kSteadyCaretLength characters is pasted as a new whole text, which
+  // the field's undo does not take back.
+  void paste(QClipboard::Mode mode = QClipboard::Clipboard);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void update_caret(bool focused);
+  void hide_inactive_selection();
 };
 
 // A push button that is never a default or cancel button. Enter and Space

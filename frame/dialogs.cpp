@@ -4,26 +4,73 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "throw_site.h"
 
 namespace frame {
 namespace {
 
-// Runs `box` modally. Afterwards the window that was active before is active
-// again, as it is when a box with an owner window closes.
+// Ctrl+C in a box copies its caption and text, so that a user can pass a
+// message on. Taken from the key presses that reach the box (its button
+// passes Ctrl+C on), not from a window shortcut: an owned box counts as
+// active together with its owner, and Qt would match a window shortcut
+// against the owner.
+class CopyOnCtrlC : public QObject {
+ public:
+  CopyOnCtrlC(QDialog& box, QString caption, QString text)
+      : QObject(&box), caption_(std::move(caption)), text_(std::move(text)) {
+    box.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      QGuiApplication::clipboard()->setText(caption_ + QStringLiteral("\n\n") + text_ + QStringLiteral("\n"));
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QString caption_;
+  QString text_;
+};
+
+void copy_on_ctrl_c(QDialog& box, const QString& caption, const QString& text) {
+  new CopyOnCtrlC(box, caption, text);
+}
+
+// A box has a title bar and a close box but no minimise button: while it
+// holds the program's windows, a box minimised on its own would leave
+// nothing to use and nothing visible to close. (Window managers that keep
+// the button for every dialog, as openbox does, minimise an owned box
+// together with its owner; see run_modal.)
+constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Runs `box` modally, owned by the window that was active: the window system
+// keeps it above that window, minimises and restores the two together, and
+// gives it no taskbar entry of its own. Afterwards that window is active again, as it is when a box with an
+// owner window closes.
 void run_modal(QDialog& box) {
   const QPointer<QWidget> previous = QApplication::activeWindow();
+  if (previous != nullptr && previous->windowHandle() != nullptr) {
+    box.winId();  // the box's own window, to be owned
+    box.windowHandle()->setTransientParent(previous->windowHandle());
+  }
   box.exec();
   const QWidget* active = QApplication::activeWindow();
   if (previous != nullptr && previous->isVisible() && (active == nullptr || active == &box)) {
@@ -37,11 +84,9 @@ std::unique_ptr<QMessageBox> error_box(const QString& caption, const QString& te
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, shown_in_box(text), QMessageBox::Ok);
   // A failure quotes what the user typed; it must never be read as markup.
   box->setTextFormat(Qt::PlainText);
+  box->setWindowFlags(kBoxFlags);
   box->setWindowModality(Qt::ApplicationModal);
-  auto* copy = new QShortcut(QKeySequence::Copy, box.get());
-  QObject::connect(copy, &QShortcut::activated, box.get(), [caption, text] {
-    QGuiApplication::clipboard()->setText(caption + QStringLiteral("\n\n") + text + QStringLiteral("\n"));
-  });
+  copy_on_ctrl_c(*box, caption, text);
   return box;
 }
 
@@ -80,11 +125,18 @@ QString shown_in_box(const QString& text) {
 TMessageForm::TMessageForm(const QString& caption, const QString& text, const QString& button_caption)
     : QDialog(nullptr) {
   setWindowTitle(caption);
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(kBoxFlags);
   setWindowModality(Qt::ApplicationModal);
+  copy_on_ctrl_c(*this, caption, text);
 
-  QScreen* screen = QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->screen()
-                                                            : QGuiApplication::primaryScreen();
+  const QWidget* active = QApplication::activeWindow();
+  QScreen* screen = active != nullptr ? active->screen() : QGuiApplication::primaryScreen();
+  if (active != nullptr) {
+    const QRect inner = active->geometry();
+    const QRect outer = active->frameGeometry();
+    expected_frame_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  }
   const QRect screen_rect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
 
   // Wrapped at words within half the screen's width, and no wider than needed.
@@ -119,16 +171,35 @@ TMessageForm::TMessageForm(const QString& caption, const QString& text, const QS
   centre();
 }
 
-void TMessageForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  centre();  // again, now that the frame may be known
+bool TMessageForm::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      // Once more when the window manager has framed the box, should its
+      // frame differ from the one expected.
+      if (!centred_in_frame_ && isVisible() && frameGeometry() != geometry()) {
+        centred_in_frame_ = true;
+        centre();
+      }
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TMessageForm::centre() {
-  // Centred on the screen, never beyond its top left corner.
-  QRect place = frameGeometry();
-  place.moveCenter(screen_rect_.center());
-  move(std::max(place.left(), screen_rect_.left()), std::max(place.top(), screen_rect_.top()));
+  // The outer frame centred on the screen, never beyond its top left
+  // corner. Until the box is framed its frame geometry is its inner one.
+  const QRect framed = frameGeometry();
+  const QRect outer = framed != geometry() ? framed : framed.marginsAdded(expected_frame_);
+  // Centred in halves of a pixel: QRect::center() rounds down twice.
+  const int left = screen_rect_.left() + (screen_rect_.width() - outer.width()) / 2;
+  const int top = screen_rect_.top() + (screen_rect_.height() - outer.height()) / 2;
+  // move() places the outer frame's top left corner.
+  move(std::max(left, screen_rect_.left()), std::max(top, screen_rect_.top()));
 }
 
 void show_message_form(const QString& caption, const QString& text, const QString& button_caption) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -15,8 +16,9 @@ class QPushButton;
 namespace frame {
 
 // A message with one button, no icon, the text wrapped at half the screen's
-// width; centred on the screen of the active window. The button, Enter, Esc
-// and the close box end it.
+// width; centred on the screen of the active window, its outer frame
+// included. The button, Enter, Esc and the close box end it; Ctrl+C copies
+// its caption and text.
 class TMessageForm : public QDialog {
   Q_OBJECT
 
@@ -27,12 +29,16 @@ class TMessageForm : public QDialog {
   QPushButton* ok_button() const { return ok_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void centre();
 
   QRect screen_rect_;
+  // The frame the window manager is expected to add: that of the active
+  // window, until the box's own is known.
+  QMargins expected_frame_;
+  bool centred_in_frame_ = false;
   QLabel* text_ = nullptr;
   QPushButton* ok_ = nullptr;
 };

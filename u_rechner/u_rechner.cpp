@@ -133,7 +133,12 @@ void TForm1::write_text(calc::Field field, std::string_view text) {
   if (field == calc::Field::EErg) frame::announce(target, result_announcement(*this));
 }
 
-void TForm1::empty_edit(calc::Field field) { edit(field)->clear(); }
+void TForm1::empty_edit(calc::Field field) {
+  // Setting the empty text, unlike QLineEdit::clear(), also drops the field's
+  // undo steps: one per character typed or pasted, some 20 bytes each, which
+  // would keep a pasted text's memory after the field is emptied.
+  edit(field)->setText(QString());
+}
 
 void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
 

@@ -1,6 +1,9 @@
 // The application frame on its own: the title, the boxes and the dialogs,
 // the start-up show state, the German of what Qt draws and the caret of a
 // field holding a long text.
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -164,6 +167,24 @@ class FrameTest : public QObject {
     QVERIFY(long_form.text_label()->height() >= 3 * line);
   }
 
+  void ctrl_c_copies_the_message() {
+    QGuiApplication::clipboard()->clear();
+    QString copied;
+    bool closed_by_enter = false;
+    when_modal([&](QWidget* box) {
+      box->activateWindow();
+      if (!QTest::qWaitForWindowActive(box)) qWarning("the message dialog did not become active");
+      QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+      copied = QGuiApplication::clipboard()->text();
+      QTest::keyClick(box, Qt::Key_Return);
+      closed_by_enter = !box->isVisible();
+      if (!closed_by_enter) box->close();
+    });
+    frame::show_message_form("P_rechner", "Unerlaubte Division durch Null!", "OK");
+    QCOMPARE(copied, QStringLiteral("P_rechner\n\nUnerlaubte Division durch Null!\n"));
+    QVERIFY(closed_by_enter);  // the copy took nothing else away
+  }
+
   // The blink rate is one setting for the application: it must follow the
   // focus and the length of the focused field's text, and come back as the
   // user had it.
@@ -254,6 +275,82 @@ class FrameTest : public QObject {
 
     field.setText(QStringLiteral("7"));
     QTRY_VERIFY(!caret_shown(field));  // short again: it blinks again
+  }
+
+  // Every way of pasting into a field brings only the first line of the
+  // pasted text, inserted at the caret or in place of the selection.
+  void paste_brings_the_first_line_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("over_selection");
+    QTest::addColumn<QString>("expected");
+    struct Case {
+      const char* name;
+      QString pasted;
+      bool over_selection;
+      QString expected;
+    };
+    const QString long_line(frame::TEdit::kSteadyCaretLength + 2, u'5');
+    const Case cases[] = {
+        {"LF", QStringLiteral("1,5\n"), false, QStringLiteral("121,534")},
+        {"CR LF", QStringLiteral("1,5\r\n2\r\n"), false, QStringLiteral("121,534")},
+        {"CR", QStringLiteral("1,5\r2"), false, QStringLiteral("121,534")},
+        {"line separator", QStringLiteral("1,5\u20282"), false, QStringLiteral("121,534")},
+        {"paragraph separator", QStringLiteral("1,5\u20292"), false, QStringLiteral("121,534")},
+        {"next line", QStringLiteral("1,5\u00852"), false, QStringLiteral("121,534")},
+        {"no line break", QStringLiteral("1,5 "), false, QStringLiteral("121,5 34")},
+        {"empty first line", QStringLiteral("\n1,5"), false, QStringLiteral("1234")},
+        {"over the selection", QStringLiteral("7\n8"), true, QStringLiteral("7")},
+        // Past the length up to which the field keeps undo steps.
+        {"long line", long_line + QStringLiteral("\r\n8"), false, QStringLiteral("12") + long_line + "34"},
+        {"long line over the selection", long_line + QStringLiteral("\n"), true, long_line},
+    };
+    for (const char* way : {"Ctrl+V", "Shift+Insert", "context menu"}) {
+      for (const Case& c : cases) {
+        QTest::addRow("%s, %s", way, c.name) << QString::fromLatin1(way) << c.pasted << c.over_selection
+                                            << c.expected;
+      }
+    }
+  }
+
+  void paste_brings_the_first_line() {
+    QFETCH(QString, way);
+    QFETCH(QString, pasted);
+    QFETCH(bool, over_selection);
+    QFETCH(QString, expected);
+    QWidget window;
+    frame::TEdit field(&window);
+    field.setGeometry(10, 10, 89, 21);
+    rechner_test::shown_and_active(window);
+    field.setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(&field, QStringLiteral("1234"));
+    if (over_selection) {
+      field.selectAll();
+    } else {
+      field.setCursorPosition(2);
+    }
+    QGuiApplication::clipboard()->setText(pasted);
+
+    if (way == QLatin1String("Ctrl+V")) {
+      QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == QLatin1String("Shift+Insert")) {
+      QTest::keyClick(&field, Qt::Key_Insert, Qt::ShiftModifier);
+    } else {
+      QContextMenuEvent menu_request(QContextMenuEvent::Mouse, QPoint(5, 5), field.mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(&field, &menu_request);
+      QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+      QWidget* menu = QApplication::activePopupWidget();
+      QAction* paste_entry = nullptr;
+      for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QLineEdit::tr("&Paste"))) paste_entry = action;
+      }
+      QVERIFY(paste_entry != nullptr);
+      paste_entry->trigger();
+      menu->close();
+    }
+    QCOMPARE(field.text(), expected);
+    // The caret follows what was pasted.
+    QCOMPARE(field.cursorPosition(), expected.size() - (over_selection ? 0 : 2));
   }
 
   void start_up_show_state_data() {
