@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <typeinfo>
 
@@ -100,14 +101,14 @@ QString default_title() {
 // The images the program carries in its resources under :/MAINICON: one
 // file <side>.argb per size, side * side raw 32-bit ARGB pixels stored
 // uncompressed, used where they lie. Nothing is decoded, and no image plugin
-// is loaded, while the program starts.
-QIcon carried_icon() {
+// is loaded, while the program starts. Only the sizes up to `max_side`.
+QIcon carried_icon(int max_side) {
   QIcon icon;
   const QDir dir(QStringLiteral(":/MAINICON"));
   for (const QString& name : dir.entryList(QDir::Files)) {
     const QResource pixels(dir.filePath(name));
     const int side = name.section(u'.', 0, 0).toInt();
-    if (side <= 0 || pixels.compressionAlgorithm() != QResource::NoCompression ||
+    if (side <= 0 || side > max_side || pixels.compressionAlgorithm() != QResource::NoCompression ||
         pixels.size() != qint64(side) * side * 4) {
       continue;
     }
@@ -115,6 +116,11 @@ QIcon carried_icon() {
   }
   return icon;
 }
+
+// Title bars and taskbars draw icons of up to 48 pixels; larger ones (for
+// task switchers) follow once the window has drawn itself. Every size goes
+// to the X server with the window, before it is mapped.
+constexpr int kFirstFrameIconSide = 48;
 
 }  // namespace
 
@@ -138,7 +144,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolki
   setDesktopFileName(title_);
   // The desktop's icon theme may have an icon of the program's name, which
   // then wins (after_first_frame); until it is looked up, the carried one.
-  setWindowIcon(carried_icon());
+  setWindowIcon(carried_icon(kFirstFrameIconSide));
   // Closing the main window ends the program, closing a dialog never does.
   setQuitOnLastWindowClosed(false);
 
@@ -210,7 +216,7 @@ void TApplication::after_first_frame() {
   // The carried images are those the package installs into the theme, so
   // usually nothing changes.
   const QIcon themed = QIcon::fromTheme(title_);
-  if (!themed.isNull()) setWindowIcon(themed);
+  setWindowIcon(themed.isNull() ? carried_icon(std::numeric_limits<int>::max()) : themed);
 #if defined(__GLIBC__)
   // Building the window and parsing the theme's index leave most of a
   // megabyte of freed heap behind, which glibc would keep.

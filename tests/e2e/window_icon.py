@@ -27,20 +27,19 @@ def read_icon(p, window):
     return images
 
 
-def icon_images(program, data_dir, home, want=None):
+def icon_images(program, data_dir, home, want):
     """Starts the program with the data directories given and returns the
-    images of its main window's icon. With `want`, waits up to ten seconds
-    for them to become that: the program looks its name up in the icon theme
-    only after its first frame, so a theme's icon comes a moment after the
-    window."""
+    images of its main window's icon once want(images) holds, or as they are
+    after ten seconds: the program offers its large sizes and looks its name
+    up in the icon theme only after its first frame, so those come a moment
+    after the window."""
     p = d.Program(program, {"XDG_DATA_DIRS": data_dir, "XDG_DATA_HOME": home})
     main = d.wait_for(lambda: next(iter(p.windows(d.MAIN_CAPTION)), None), timeout=20)
     images = {}
     if main is None:
         fail("window did not appear")
     else:
-        if want is not None:
-            d.wait_for(lambda: read_icon(p, main) == want, timeout=10)
+        d.wait_for(lambda: want(read_icon(p, main)), timeout=10)
         images = read_icon(p, main)
     p.process.terminate()
     p.process.wait()
@@ -70,12 +69,13 @@ def main(program, icon_dir):
     none = os.path.join(data, "none")
     os.makedirs(none)
 
-    # With no icon theme that knows the program, its own images.
-    images = icon_images(program, none, none)
+    # With no icon theme that knows the program, its own images: the sizes
+    # title bars and taskbars draw, and for task switchers 64 and 128.
+    carried = {(size, size) for size in (16, 22, 24, 32, 48, 64, 128)}
+    images = icon_images(program, none, none, lambda got: carried <= set(got))
     print("icon sizes:", " ".join(f"{w}x{h}" for w, h in sorted(images)))
-    for size in (16, 22, 24, 32, 48, 64):
-        if (size, size) not in images:
-            fail(f"no {size}x{size} image in _NET_WM_ICON")
+    for size in sorted(carried - set(images)):
+        fail(f"no {size[0]}x{size[1]} image in _NET_WM_ICON")
 
     # Every image is the packaged one of its size.
     for (w, h), pixels in sorted(images.items()):
@@ -98,7 +98,7 @@ def main(program, icon_dir):
                     "[32x32/apps]\nSize=32\nType=Fixed\n")
     subprocess.run(["convert", "-size", "32x32", "xc:red", os.path.join(apps, "p_rechner.png")], check=True)
     red = {(32, 32): [0xFFFF0000] * 1024}
-    themed = icon_images(program, theme, none, want=red)
+    themed = icon_images(program, theme, none, lambda got: got == red)
     if themed == red:
         ok("the theme's icon wins")
     else:
