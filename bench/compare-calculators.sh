@@ -42,7 +42,9 @@ packages=(galculator gnome-calculator kcalc qalculate-gtk speedcrunch x11-apps
 # own, which has no interface but an unconfigured loopback. X and D-Bus talk
 # over Unix sockets and are not affected.
 if [ -z "${RECHNER_OFFLINE:-}" ]; then
-  RECHNER_OFFLINE=1 exec unshare --net -- "$0" "$@"
+  again=("$rounds" "$ours")
+  [ "$scenario" = desktop ] && again=(--desktop "${again[@]}")
+  RECHNER_OFFLINE=1 exec unshare --net -- "$0" "${again[@]}"
 fi
 
 # name, command, the Debian package it comes from ("" for ours)
