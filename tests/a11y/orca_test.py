@@ -4,22 +4,22 @@ reader, in German, runs against the real program, which is driven by the
 keyboard alone; the test checks what Orca says. No speech engine is needed:
 Orca logs every utterance and braille line, and this test reads that log.
 
-Runs under a D-Bus session bus of its own and starts its own X server:
-    dbus-run-session -- orca_test.py P_RECHNER
+Runs on a desktop of its own (tests/e2e/desktop.py), with a screen reader
+announced before Orca comes up:
+    orca_test.py P_RECHNER
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-from a11y_desktop import Desktop, announce_screen_reader, german_environment  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import desktop as d  # noqa: E402
+from desktop import Atspi, GLib  # noqa: E402
+import harness  # noqa: E402
 
 PROGRAM = sys.argv[1]
 
@@ -136,16 +136,6 @@ def expect(log, what, action, wanted, timeout=10.0):
     return said
 
 
-def application_of(pid):
-    desktop = Atspi.get_desktop(0)
-    desktop.clear_cache()
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
-
-
 def focused_in(node):
     """The object with the keyboard focus under node, asked of the program
     itself (an answer from a frozen program never comes)."""
@@ -164,13 +154,14 @@ def answers_at_once(program_pid):
     """Whether the program answers the accessibility bus within a second."""
     Atspi.set_timeout(1000, 1000)
     try:
-        app = application_of(program_pid)
+        app = d.application(program_pid)
         return app is not None and focused_in(app) is not None
     except GLib.Error as error:
         print(f"  the program did not answer: {error.message}")
         return False
     finally:
-        Atspi.set_timeout(-1, -1)
+        # Back to the session's guard against a hang.
+        Atspi.set_timeout(d.HANG_GUARD_S * 1000, d.HANG_GUARD_S * 1000)
 
 
 def close_box(log, program, focus_after):
@@ -183,7 +174,7 @@ def close_box(log, program, focus_after):
     deadline = time.monotonic() + 5
     focused = None
     while time.monotonic() < deadline:
-        app = application_of(program.pid)
+        app = d.application(program.pid)
         focused = app and focused_in(app)
         if focused and focused.get_name() == focus_after:
             break
@@ -192,18 +183,27 @@ def close_box(log, program, focus_after):
     check(f"Enter closes the box, the focus is on {focus_after}", name == focus_after, f"- it is on {name}")
 
 
+def german_environment():
+    """The environment of a German desktop session, for the program and the
+    screen reader."""
+    env = dict(os.environ, LANG="de_DE.UTF-8", LANGUAGE="de")
+    for name in ("LC_ALL", "LC_MESSAGES", "LC_NUMERIC"):
+        env.pop(name, None)
+    return env
+
+
 def main():
     if not os.path.exists("/usr/bin/orca"):
         print("FAIL: Orca is not installed (tools/install-deps.sh gui installs it)")
         return 1
     # RECHNER_ORCA_LOGS names a folder that keeps Orca's logs afterwards.
     keep = os.environ.get("RECHNER_ORCA_LOGS")
-    with tempfile.TemporaryDirectory() as scratch, Desktop():
+    # A test stopped from outside (a timeout) still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    with tempfile.TemporaryDirectory() as scratch, d.Session():
         if keep:
             os.makedirs(keep, exist_ok=True)
             scratch = keep
-        Atspi.init()
-        announce_screen_reader()
         env = german_environment()
         log = OrcaLog(os.path.join(scratch, "orca-output.log"))
         prefs = os.path.join(scratch, "orca-prefs")
@@ -222,13 +222,8 @@ def main():
             run(log, program)
         finally:
             for process in (program, orca):
-                if process is not None and process.poll() is None:
-                    process.terminate()
-                    try:
-                        process.wait(10)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
+                if process is not None:
+                    harness.stop(process)
             if failures:
                 print("--- what Orca said and showed ---")
                 print("\n".join(log.lines()))

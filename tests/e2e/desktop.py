@@ -30,6 +30,8 @@ from Xlib import error as xerror
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
+from harness import stop  # noqa: E402
+
 # The controls by the names a screen reader reads.
 FIRST, SECOND, RESULT = "Erster Operand", "Zweiter Operand", "Ergebnis"
 FIELDS = (FIRST, SECOND, RESULT)
@@ -230,12 +232,7 @@ class Session:
         while started:
             started.pop().stop()
         for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            stop(process)
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def _spawn(self, argv, log, **kwargs):

@@ -13,6 +13,13 @@ import desktop as d
 from desktop import DIVIDE, FIRST, PLUS, QUIT, SECOND, TIMES, check, fail, key, ok, type_text
 
 
+def type_operands(first, second):
+    """Types into the first field, which has the focus, and the second."""
+    type_text(first)
+    key("Tab")
+    type_text(second)
+
+
 def window(program):
     """Caption, place and outer size, the program's identity on the desktop."""
     p = d.Program(program).show()
@@ -32,9 +39,7 @@ def window(program):
 def calculate(program):
     """Typing with a German locale, buttons clicked with the mouse."""
     p = d.Program(program).show()
-    type_text("12,5")
-    key("Tab")
-    type_text("4")
+    type_operands("12,5", "4")
     p.click(TIMES)
     check("12,5 * 4", p.result(), "50")
     p.fill(SECOND, "0,5")
@@ -50,9 +55,7 @@ def calculate(program):
 
 def error_box(program):
     p = d.Program(program).show()
-    type_text("abc")
-    key("Tab")
-    type_text("1")
+    type_operands("abc", "1")
     p.click(PLUS)
     box = p.wait_for_box()
     if box is None:
@@ -76,9 +79,7 @@ def error_box(program):
 
 def division_by_zero(program):
     p = d.Program(program).show()
-    type_text("7")
-    key("Tab")
-    type_text("0")
+    type_operands("7", "0")
     p.click(DIVIDE)
     box = p.wait_for_box()
     if box is None:

@@ -23,23 +23,10 @@ import sys
 import tempfile
 import time
 
-from xvfb import x_server
+from harness import HANG_GUARD_SECONDS, check, clean_env, finish, verdict, wait_until, x_server
 
 NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
 NO_MEMORY = "Der Arbeitsspeicher reicht nicht aus"
-# Far above the program's own bound on ending after a signal (3 s).
-HANG_GUARD_SECONDS = 20
-
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    if ok:
-        print(f"ok: {what}")
-    else:
-        failures += 1
-        print(f"FAIL: {what}" + (f": {detail}" if detail else ""))
 
 
 def as_from_a_terminal():
@@ -49,30 +36,9 @@ def as_from_a_terminal():
     signal.signal(signal.SIGHUP, signal.SIG_DFL)
 
 
-def base_env(**changes):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
-    env["LANG"] = "de_DE.UTF-8"
-    env.pop("LC_ALL", None)
-    env.update(changes)
-    return env
-
-
 def start(program, env, args=(), preexec=as_from_a_terminal, **popen):
     return subprocess.Popen([program, *args], env=env, preexec_fn=preexec,
                             stderr=subprocess.PIPE, text=True, **popen)
-
-
-def finish(process):
-    """Waits for the end; returns (exit code, standard error), or (None, ...)
-    when the program is still running after the hang guard."""
-    try:
-        _, err = process.communicate(timeout=HANG_GUARD_SECONDS)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        _, err = process.communicate()
-        return None, err
-    return process.returncode, err
 
 
 def catches_sigterm(pid):
@@ -84,15 +50,6 @@ def catches_sigterm(pid):
                     return int(line.split()[1], 16) >> (signal.SIGTERM - 1) & 1 == 1
     except FileNotFoundError:
         pass
-    return False
-
-
-def wait_until(condition, seconds=HANG_GUARD_SECONDS, step=0.001):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(step)
     return False
 
 
@@ -129,7 +86,7 @@ def case_signals(program, _):
     # starts, long before any window.
     with silent_x_server() as (display, listener):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            process = start(program, base_env(DISPLAY=display))
+            process = start(program, clean_env(DISPLAY=display))
             listener.settimeout(HANG_GUARD_SECONDS)
             connection, _ = listener.accept()
             process.send_signal(sig)
@@ -141,8 +98,8 @@ def case_signals(program, _):
         # From the moment the program takes signals, through the window's
         # building, its showing and the start of the loop.
         for delay in (0, 0.005, 0.02, 0.05, 0.1, 0.2, 0.4):
-            process = start(program, base_env(DISPLAY=display))
-            wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None)
+            process = start(program, clean_env(DISPLAY=display))
+            wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None, step=0.001)
             time.sleep(delay)
             process.send_signal(signal.SIGTERM)
             code, err = finish(process)
@@ -150,7 +107,7 @@ def case_signals(program, _):
 
         # With the window up.
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            process = start(program, base_env(DISPLAY=display))
+            process = start(program, clean_env(DISPLAY=display))
             shown = wait_until(lambda: window_shown(display, process.pid), step=0.05)
             check(f"window shown before {sig.name}", shown)
             process.send_signal(sig)
@@ -162,7 +119,7 @@ def case_signals(program, _):
             as_from_a_terminal()
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
-        process = start(program, base_env(DISPLAY=display), preexec=as_from_nohup)
+        process = start(program, clean_env(DISPLAY=display), preexec=as_from_nohup)
         wait_until(lambda: window_shown(display, process.pid), step=0.05)
         process.send_signal(signal.SIGHUP)
         time.sleep(1)
@@ -173,7 +130,7 @@ def case_signals(program, _):
 
 
 def case_blocked_loop(_, blocked_program):
-    process = start(blocked_program, base_env(QT_QPA_PLATFORM="offscreen"), stdout=subprocess.PIPE)
+    process = start(blocked_program, clean_env(QT_QPA_PLATFORM="offscreen"), stdout=subprocess.PIPE)
     line = process.stdout.readline().strip()
     check("the message loop is blocked", line == "blocked", line)
     sent = time.monotonic()
@@ -188,11 +145,11 @@ def case_no_display(program, _):
     runtime_dir = tempfile.mkdtemp()
     os.chmod(runtime_dir, 0o700)
     rows = [
-        ("no DISPLAY", base_env(), []),
-        ("DISPLAY of no server", base_env(DISPLAY=dead), []),
-        ("Wayland without a compositor", base_env(QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime_dir), []),
+        ("no DISPLAY", clean_env(), []),
+        ("DISPLAY of no server", clean_env(DISPLAY=dead), []),
+        ("Wayland without a compositor", clean_env(QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime_dir), []),
         # Qt's own option still counts, over the environment.
-        ("-platform xcb without a server", base_env(DISPLAY=dead, QT_QPA_PLATFORM="offscreen"), ["-platform", "xcb"]),
+        ("-platform xcb without a server", clean_env(DISPLAY=dead, QT_QPA_PLATFORM="offscreen"), ["-platform", "xcb"]),
     ]
     for name, env, args in rows:
         code, err = finish(start(program, env, args))
@@ -202,8 +159,8 @@ def case_no_display(program, _):
         check(f"{name}: no advice to reinstall", "einstall" not in err, err.strip())
 
     # The same option brings up a window where there is no display at all.
-    process = start(program, base_env(), ["-platform", "offscreen"])
-    wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None)
+    process = start(program, clean_env(), ["-platform", "offscreen"])
+    wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None, step=0.001)
     time.sleep(1)
     check("-platform offscreen without a display runs", process.poll() is None)
     process.send_signal(signal.SIGTERM)
@@ -226,7 +183,7 @@ def case_memory_limit(program, _):
                 as_from_a_terminal()
                 resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
 
-            process = start(program, base_env(DISPLAY=display), preexec=limited)
+            process = start(program, clean_env(DISPLAY=display), preexec=limited)
             shown = wait_until(lambda: window_shown(display, process.pid), seconds=5, step=0.05)
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
@@ -257,5 +214,4 @@ if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:
         sys.exit(__doc__)
     CASES[sys.argv[1]](sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
-    print(f"{sys.argv[1]}: {'passed' if failures == 0 else f'{failures} failed'}")
-    sys.exit(1 if failures else 0)
+    sys.exit(verdict(sys.argv[1]))

@@ -23,52 +23,12 @@ import sys
 import tempfile
 import time
 
-from xvfb import x_server
+from harness import check, clean_env, finish, stop, verdict, wait_until, x_server
 
 # The window's outer size, decorations included.
 OUTER_SIZE = (435, 300)
 # weston's desktop panel across the top of the screen, with a clock.
 PANEL_HEIGHT = 32
-HANG_GUARD_SECONDS = 20
-
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    if ok:
-        print(f"ok: {what}")
-    else:
-        failures += 1
-        print(f"FAIL: {what}" + (f": {detail}" if detail else ""))
-
-
-def wait_until(condition, seconds=HANG_GUARD_SECONDS, step=0.05):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(step)
-    return None
-
-
-def clean_env(**changes):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "LC_ALL")}
-    env["LANG"] = "de_DE.UTF-8"
-    env.update(changes)
-    return env
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-    try:
-        process.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
 
 
 class Image:
@@ -131,6 +91,12 @@ def find(block, box, image, within):
                     return x, top
             at = line.find(rows[key], at + 1)
     return None
+
+
+def check_sigterm_ends(process):
+    process.send_signal(signal.SIGTERM)
+    code, err = finish(process)
+    check("SIGTERM ends it with 0", code == 0, f"{code}; {err.strip()}")
 
 
 @contextlib.contextmanager
@@ -234,13 +200,7 @@ def case_native(program):
                     left, top = at[0] - controls[0] - x0, at[1] - controls[1] - y0
                     print(f"frame at {x0},{y0}; client area at +{left}+{top} in it (placed by weston)")
                     check("the client area's corner inside the frame", 0 <= left < x1 - x0 and 0 <= top < y1 - y0)
-            process.send_signal(signal.SIGTERM)
-            try:
-                code = process.wait(timeout=HANG_GUARD_SECONDS)
-            except subprocess.TimeoutExpired:
-                code = None
-                process.kill()
-            check("SIGTERM ends it with 0", code == 0, f"{code}; {process.stderr.read().strip()}")
+            check_sigterm_ends(process)
 
 
 def case_xwayland(program):
@@ -287,13 +247,7 @@ def case_xwayland(program):
                     return copied or None
                 text = wait_until(result, seconds=5)
                 check("12,5 * 4 by keyboard", text == "50", repr(text))
-            process.send_signal(signal.SIGTERM)
-            try:
-                code = process.wait(timeout=HANG_GUARD_SECONDS)
-            except subprocess.TimeoutExpired:
-                code = None
-                process.kill()
-            check("SIGTERM ends it with 0", code == 0, f"{code}; {process.stderr.read().strip()}")
+            check_sigterm_ends(process)
 
 
 CASES = {"native": case_native, "xwayland": case_xwayland}
@@ -302,5 +256,4 @@ if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in CASES:
         sys.exit(__doc__)
     CASES[sys.argv[1]](sys.argv[2])
-    print(f"{sys.argv[1]}: {'passed' if failures == 0 else f'{failures} failed'}")
-    sys.exit(1 if failures else 0)
+    sys.exit(verdict(sys.argv[1]))

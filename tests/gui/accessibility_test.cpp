@@ -4,8 +4,6 @@
 #include <QAccessible>
 #include <QTest>
 
-#include <memory>
-
 #include "accessible_edit.h"
 #include "controls.h"
 #include "gui_test_support.h"
@@ -46,16 +44,8 @@ QString announcement(QWidget& window) {
   return {};
 }
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture<TForm1> {
   Q_OBJECT
-
- private:
-  std::unique_ptr<TForm1> form_;
-
-  TForm1& shown_form() {
-    form_ = std::make_unique<TForm1>(96);
-    return rechner_test::shown_and_active(*form_);
-  }
 
  private slots:
   void init() { calc::set_decimal_separator(','); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "application.h"
 #include "failures.h"
@@ -34,6 +35,20 @@ Window& shown_and_active(Window& window) {
   if (!QTest::qWaitForWindowActive(&window)) qWarning("window did not become active");
   return window;
 }
+
+// The window a test class works on, as a base of the class: made afresh at
+// 96 dpi and shown by shown_form(); the class's cleanup() resets form_.
+template <typename Window>
+class ShownFormFixture {
+ protected:
+  std::unique_ptr<Window> form_;
+
+  // Shows the window and waits until it has the keyboard.
+  Window& shown_form() {
+    form_ = std::make_unique<Window>(96);
+    return shown_and_active(*form_);
+  }
+};
 
 }  // namespace rechner_test
 

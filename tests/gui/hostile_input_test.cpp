@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <memory>
 #include <random>
 
 #include "application.h"
@@ -99,17 +98,10 @@ void expect_error_box(SeenBox& seen, const QElapsedTimer& clock) {
   });
 }
 
-class HostileInputTest : public QObject {
+class HostileInputTest : public QObject, private rechner_test::ShownFormFixture<TForm1> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
-
-  TForm1& shown_form() {
-    form_ = std::make_unique<TForm1>(96);
-    return rechner_test::shown_and_active(*form_);
-  }
-
   // After whatever went before, an ordinary calculation still comes out right.
   void calculator_still_works() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);

@@ -54,18 +54,10 @@ void expect_error_box(SeenBox& seen) {
   });
 }
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private rechner_test::ShownFormFixture<TForm1> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
-
-  // Shows the window and waits until it has the keyboard.
-  TForm1& shown_form() {
-    form_ = std::make_unique<TForm1>(96);
-    return rechner_test::shown_and_active(*form_);
-  }
-
   QWidget* named(const QString& name) { return form_->client_area()->findChild<QWidget*>(name); }
 
  private slots:
