@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QResource>
-#include <QLibraryInfo>
 #include <QSessionManager>
 
 #include <cxxabi.h>
@@ -14,8 +14,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 #if defined(__GLIBC__)

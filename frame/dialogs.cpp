@@ -63,8 +63,8 @@ constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt:
 
 // Runs `box` modally, owned by the window that was active: the window system
 // keeps it above that window, minimises and restores the two together, and
-// gives it no taskbar entry of its own. Afterwards that window is active again, as it is when a box with an
-// owner window closes.
+// gives it no taskbar entry of its own. Afterwards that window is active
+// again, as it is when a box with an owner window closes.
 void run_modal(QDialog& box) {
   const QPointer<QWidget> previous = QApplication::activeWindow();
   if (previous != nullptr && previous->windowHandle() != nullptr) {
