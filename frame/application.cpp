@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <typeinfo>
 
 #if defined(__GLIBC__)
@@ -49,14 +50,34 @@ void return_large_blocks() {
 // What the user reads on standard error when the program cannot start.
 constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden.";
 constexpr char kNoThread[] = "Der Arbeitsspeicher reicht nicht aus: Ein Thread konnte nicht gestartet werden.";
+constexpr char kNoMemory[] = "Der Arbeitsspeicher reicht nicht aus: Eine Speicheranforderung wurde abgelehnt.";
 
 const char* g_program_name = "";
 QtMessageHandler g_qt_messages = nullptr;
 std::atomic<bool> g_toolkit_starting = false;
+std::terminate_handler g_default_terminate = nullptr;
 
 [[noreturn]] void cannot_go_on(const char* reason) {
   std::fprintf(stderr, "%s: %s\n", g_program_name, reason);
   std::_Exit(1);
+}
+
+// Every failure to allocate that no one catches ends here: on the main
+// thread before or after the window's guarded building, on a thread of Qt's
+// or of a library's, or through a function that may not throw. Nothing can
+// be shown with too little memory, so the program says why and ends; any
+// other failure keeps the C++ library's way.
+[[noreturn]] void on_terminate() {
+  if (const std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      cannot_go_on(kNoMemory);
+    } catch (...) {
+    }
+  }
+  if (g_default_terminate != nullptr) g_default_terminate();
+  std::abort();
 }
 
 // Two of Qt's messages mean that the program cannot go on, and Qt would not
@@ -83,10 +104,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
 int& prepare_toolkit(int& argc, char** argv) {
   return_large_blocks();
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  if (argc > 0 && argv[0] != nullptr) {
-    const char* slash = std::strrchr(argv[0], '/');
-    g_program_name = slash != nullptr ? slash + 1 : argv[0];
-  }
+  if (argc > 0) end_when_memory_runs_out(argv[0]);
   g_qt_messages = qInstallMessageHandler(on_qt_message);
   g_toolkit_starting = true;
   return argc;
@@ -123,6 +141,15 @@ QIcon carried_icon(int max_side) {
 constexpr int kFirstFrameIconSide = 48;
 
 }  // namespace
+
+void end_when_memory_runs_out(const char* program_path) {
+  if (program_path != nullptr) {
+    const char* slash = std::strrchr(program_path, '/');
+    g_program_name = slash != nullptr ? slash + 1 : program_path;
+  }
+  const std::terminate_handler previous = std::set_terminate(on_terminate);
+  if (previous != on_terminate) g_default_terminate = previous;
+}
 
 FailureText plain_failure_text(const std::exception& failure) {
   int status = 0;

@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "dialogs.h"
 #include "errors.h"
+#include "separator.h"
 
 namespace rechner {
 namespace {
@@ -32,6 +36,11 @@ QString error_box_text(const std::exception& failure) { return from_utf8(calc::e
 
 void show_failure(const std::exception& failure) {
   frame::show_error_box(QCoreApplication::applicationName(), error_box_text(failure));
+}
+
+void load_format_settings() {
+  const std::string refused = calc::reload_format_settings();
+  if (!refused.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, refused.c_str());
 }
 
 frame::FailureText failure_text(const std::exception& failure) {

@@ -25,4 +25,9 @@ void show_failure(const std::exception& failure);
 // name, or the C++ type's for any other failure, and the message line.
 frame::FailureText failure_text(const std::exception& failure);
 
+// Loads the decimal separator from the user's locale. A separator the
+// locale gives that cannot serve is replaced by the full stop, and a line
+// on standard error says so.
+void load_format_settings();
+
 }  // namespace rechner
