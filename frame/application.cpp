@@ -9,9 +9,12 @@
 #include <QSessionManager>
 
 #include <cxxabi.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cassert>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +63,26 @@ std::terminate_handler g_default_terminate = nullptr;
 [[noreturn]] void cannot_go_on(const char* reason) {
   std::fprintf(stderr, "%s: %s\n", g_program_name, reason);
   std::_Exit(1);
+}
+
+// C libraries end the process with abort() when an allocation fails (GLib,
+// under Qt's event loop, does so with its own English line). An abort with
+// the address space so nearly used up that no 64 MiB of it can be reserved,
+// as every new thread's heap needs, is taken for that and said in German;
+// any other abort keeps its default action and its core dump. Only calls
+// that are safe in a signal handler.
+void on_abort(int) {
+  constexpr std::size_t kProbe = std::size_t{64} << 20;
+  void* probe = ::mmap(nullptr, kProbe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) {
+    for (const char* part : {g_program_name, ": ", kNoMemory, "\n"}) {
+      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
+    }
+    ::_exit(1);
+  }
+  ::munmap(probe, kProbe);
+  ::signal(SIGABRT, SIG_DFL);
+  ::raise(SIGABRT);
 }
 
 // Every failure to allocate that no one catches ends here: on the main
@@ -149,6 +172,11 @@ void end_when_memory_runs_out(const char* program_path) {
   }
   const std::terminate_handler previous = std::set_terminate(on_terminate);
   if (previous != on_terminate) g_default_terminate = previous;
+  struct sigaction action{};
+  action.sa_handler = on_abort;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGABRT, &action, nullptr);
 }
 
 FailureText plain_failure_text(const std::exception& failure) {

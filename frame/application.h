@@ -34,7 +34,9 @@ struct FailureText {
 // Makes a failure to allocate memory that nobody catches, on any thread and
 // at any moment, end the program with exit code 1 and the line
 // "NAME: Der Arbeitsspeicher reicht nicht aus: …" on standard error, where
-// the C++ library would abort with an English text. NAME is the program
+// the C++ library would abort with an English text. The same for a C
+// library's abort() once the address space is used up (see on_abort in
+// application.cpp). NAME is the program
 // file's name from `program_path`. main calls it first; TApplication calls
 // it again, harmlessly.
 void end_when_memory_runs_out(const char* program_path);

@@ -15,7 +15,9 @@ namespace rechner {
 // cut short), with a full stop added when its last byte sorts after one.
 // A failure that is not the calculator's own reads as a German message of
 // its kind: "Der Arbeitsspeicher reicht nicht aus." for std::bad_alloc,
-// "Ein interner Fehler ist aufgetreten." for any other.
+// "Ein interner Fehler ist aufgetreten." for any other. A quoted operand
+// with any character outside ASCII stands as a bidirectional isolate
+// (frame::isolated), so that nothing in it can reorder the message.
 QString error_box_text(const std::exception& failure);
 
 // Shows the failure in the error box, captioned with the application title.
