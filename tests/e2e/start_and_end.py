@@ -228,7 +228,10 @@ def case_memory_limit(program, _):
     # still end that start with 0.
     seen_thread_failure = False
     with x_server() as display:
-        for kilobytes in range(80000, 130001, 5000):
+        # Every 1,000 kB: the allocations that fail first change with each
+        # step (a thread's stack, GLib's slices, Qt's own objects), and a
+        # coarser grid has missed some.
+        for kilobytes in range(80000, 130001, 1000):
             def limited():
                 as_from_a_terminal()
                 resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
