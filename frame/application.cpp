@@ -65,22 +65,30 @@ std::terminate_handler g_default_terminate = nullptr;
   std::_Exit(1);
 }
 
-// C libraries end the process with abort() when an allocation fails (GLib,
-// under Qt's event loop, does so with its own English line). An abort with
-// the address space so nearly used up that no 64 MiB of it can be reserved,
-// as every new thread's heap needs, is taken for that and said in German;
-// any other abort keeps its default action and its core dump. Only calls
-// that are safe in a signal handler.
-void on_abort(int) {
+// Whether the address space is so nearly used up that no 64 MiB of it can
+// be reserved, as every new thread's heap needs. Reserving takes no memory,
+// so the answer holds with memory overcommitted or not. Safe in a signal
+// handler.
+bool address_space_exhausted() {
   constexpr std::size_t kProbe = std::size_t{64} << 20;
   void* probe = ::mmap(nullptr, kProbe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (probe == MAP_FAILED) {
+  if (probe == MAP_FAILED) return true;
+  ::munmap(probe, kProbe);
+  return false;
+}
+
+// C libraries end the process with abort() when an allocation fails (GLib,
+// under Qt's event loop, does so with its own English line). An abort with
+// the address space used up is taken for that and said in German; any other
+// abort keeps its default action and its core dump. Only calls that are
+// safe in a signal handler.
+void on_abort(int) {
+  if (address_space_exhausted()) {
     for (const char* part : {g_program_name, ": ", kNoMemory, "\n"}) {
       [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
     }
     ::_exit(1);
   }
-  ::munmap(probe, kProbe);
   ::signal(SIGABRT, SIG_DFL);
   ::raise(SIGABRT);
 }
@@ -103,7 +111,7 @@ void on_abort(int) {
   std::abort();
 }
 
-// Two of Qt's messages mean that the program cannot go on, and Qt would not
+// Three of Qt's messages mean that the program cannot go on, and Qt would not
 // end it in a way the user understands.
 // - Qt ends a start that finds no usable window system (no DISPLAY, a dead X
 //   server, no Wayland compositor) with a fatal message, advice to reinstall
@@ -113,13 +121,20 @@ void on_abort(int) {
 //   that tells the accessibility bridge about itself waits for the session
 //   bus's thread. The last-resort box would wait for that same thread, so the
 //   program ends with a message.
-// Both end the process at once with 1, from the middle of Qt's own code,
+// - An X connection that cannot compile its keyboard map with the address
+//   space used up tears itself down and waits for ever for its event thread.
+// Each ends the process at once with 1, from the middle of Qt's own code,
 // where no destructor can run safely. Every message takes Qt's usual way
 // first, so that its own account of the cause stays readable.
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(kNoDisplay);
   g_qt_messages(type, context, text);
   if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) cannot_go_on(kNoThread);
+  // An X connection that cannot build its keyboard map for want of memory
+  // gives up, and in doing so waits for ever for its own event thread.
+  if (g_toolkit_starting && text.contains(QLatin1String("failed to compile a keymap")) && address_space_exhausted()) {
+    cannot_go_on(kNoMemory);
+  }
 }
 
 // Runs before the toolkit starts. The form adapts its layout to the screen's

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -72,6 +73,11 @@ void run_modal(QDialog& box) {
     box.windowHandle()->setTransientParent(previous->windowHandle());
   }
   box.exec();
+  // Every box asks the style for its icons afresh, and each such icon is new
+  // to Qt's pixmap cache: the pixmaps drawn of it stay there, never to be
+  // used again, about 2 KB a box until the cache's bound of some megabytes.
+  // What the cache holds besides is drawn again when next needed.
+  QPixmapCache::clear();
   const QWidget* active = QApplication::activeWindow();
   if (previous != nullptr && previous->isVisible() && (active == nullptr || active == &box)) {
     previous->activateWindow();

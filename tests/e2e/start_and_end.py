@@ -246,7 +246,9 @@ def case_memory_limit(program, _):
             print(f"{kilobytes} kB: {outcome}, exit code {code}, last line '{last}'")
             if code == 127:  # the dynamic loader's own failure, before main
                 continue
-            if shown or code in (0, None):
+            # A window that showed may still run out on its first steps (the
+            # icon theme is read after the first frame): then it must say so.
+            if code != 1 and (shown or code in (0, None)):
                 check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
             else:
                 check(f"{kilobytes} kB: exit code 1 with a German reason", code == 1

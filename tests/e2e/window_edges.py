@@ -486,6 +486,16 @@ def case_box_holds(program, _):
     except subprocess.TimeoutExpired:
         code = None
     check("SIGTERM with a box open: exit code 0", code == 0, str(code))
+    # The same close request with no box open ends the program. (The X
+    # server may give the new window the ended one's id.)
+    Program.known.discard(program.main)
+    again = Program(program.path)
+    close_request(again.main)
+    try:
+        code = again.process.wait(10)
+    except subprocess.TimeoutExpired:
+        code = None
+    check("close request with no box open: exit code 0", code == 0, str(code))
 
 
 CASES = {

@@ -1,13 +1,14 @@
 // The memory each box leaves behind: the real window brings up N error
 // boxes and N message dialogs by its buttons, each answered at once, and
 // the resident memory and the heap in use are printed every thousand boxes.
-// Exits 1 when the heap grew by more than kBoundKiB over the second half of
-// the run, where any cache the boxes fill has long reached its bound.
+// Exits 1 when the heap grew by more than kBoundBytesPerBox a box over the
+// second half of the run.
 //   box_memory [BOXES]   (default 20000)
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,10 @@
 
 namespace {
 
-// Ten bytes a box over the second half of 20,000 is 100 KiB; a box's
-// leftovers that never stop (2 KB each) would be twenty times that.
-constexpr long kBoundKiB = 1024;
+// What the heap may grow by, per box, over the second half of the run: a
+// box's leftovers that never stop (the 2 KB of pixmaps each error box once
+// left in Qt's pixmap cache) are twenty times that.
+constexpr long kBoundBytesPerBox = 100;
 
 long resident_kib() {
   long pages = 0, resident = 0;
@@ -34,10 +36,13 @@ long resident_kib() {
 
 long heap_kib() { return static_cast<long>(mallinfo2().uordblks / 1024); }
 
-// Answers the box as soon as it is up, from inside its own loop.
+// Answers the box once it is on the screen and drawn, as a user would,
+// from inside its own loop.
 void answer_next_box() {
   QTimer::singleShot(0, [] {
-    if (QWidget* box = QApplication::activeModalWidget()) {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box != nullptr && box->windowHandle() != nullptr && box->windowHandle()->isExposed()) {
+      box->repaint();
       QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
     } else {
       answer_next_box();
@@ -69,6 +74,7 @@ int main(int argc, char* argv[]) {
     if (i == boxes / 2) heap_at_half = heap_kib();
   }
   const long growth = heap_kib() - heap_at_half;
-  std::printf("heap growth over the second half: %ld KiB (bound %ld KiB)\n", growth, kBoundKiB);
-  return growth > kBoundKiB ? 1 : 0;
+  const long bound = kBoundBytesPerBox * (boxes - boxes / 2) / 1024;
+  std::printf("heap growth over the second half: %ld KiB (bound %ld KiB)\n", growth, bound);
+  return growth > bound ? 1 : 0;
 }
