@@ -222,10 +222,9 @@ def case_no_display(program, _):
 def case_memory_limit(program, _):
     # Limits around the one at which Qt cannot create the session bus's thread
     # (about 100 MB here): below it the libraries do not fit, above it the
-    # window shows. At some limits in between Qt's X connection fails to build
-    # its keyboard map and then waits for its own event thread for ever,
-    # before the program has any say (printed, not judged); SIGTERM must
-    # still end that start with 0.
+    # window shows. In between, whatever allocation fails first (a thread,
+    # the X keyboard map, GLib's slices, Qt's own objects), the program ends
+    # with 1 and a German line; a start that hangs, or an abort, fails.
     seen_thread_failure = False
     with x_server() as display:
         # Every 1,000 kB: the allocations that fail first change with each
@@ -237,7 +236,10 @@ def case_memory_limit(program, _):
                 resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
 
             process = start(program, clean_env(DISPLAY=display), preexec=limited)
-            shown = wait_until(lambda: window_shown(display, process.pid), seconds=5, step=0.05)
+            # Until the window shows or the program ends; a slow start on a
+            # busy machine is no hang.
+            wait_until(lambda: process.poll() is not None or window_shown(display, process.pid), step=0.05)
+            shown = process.poll() is None and window_shown(display, process.pid)
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
             code, err = finish(process)
@@ -248,7 +250,7 @@ def case_memory_limit(program, _):
                 continue
             # A window that showed may still run out on its first steps (the
             # icon theme is read after the first frame): then it must say so.
-            if code != 1 and (shown or code in (0, None)):
+            if code != 1 and shown:
                 check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
             else:
                 check(f"{kilobytes} kB: exit code 1 with a German reason", code == 1
