@@ -111,7 +111,7 @@ void on_abort(int) {
   std::abort();
 }
 
-// Three of Qt's messages mean that the program cannot go on, and Qt would not
+// Four of Qt's messages mean that the program cannot go on, and Qt would not
 // end it in a way the user understands.
 // - Qt ends a start that finds no usable window system (no DISPLAY, a dead X
 //   server, no Wayland compositor) with a fatal message, advice to reinstall
@@ -122,7 +122,9 @@ void on_abort(int) {
 //   bus's thread. The last-resort box would wait for that same thread, so the
 //   program ends with a message.
 // - An X connection that cannot compile its keyboard map with the address
-//   space used up tears itself down and waits for ever for its event thread.
+//   space used up tears itself down and waits for ever for its event thread;
+//   one that closes for want of memory leaves the X library to end the
+//   program in English.
 // Each ends the process at once with 1, from the middle of Qt's own code,
 // where no destructor can run safely. Every message takes Qt's usual way
 // first, so that its own account of the cause stays readable.
@@ -135,6 +137,9 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
   if (g_toolkit_starting && text.contains(QLatin1String("failed to compile a keymap")) && address_space_exhausted()) {
     cannot_go_on(kNoMemory);
   }
+  // The X connection closed for want of memory: the X library would end the
+  // program next, with its own English lines.
+  if (text.startsWith(QLatin1String("The X11 connection broke: Out of memory"))) cannot_go_on(kNoMemory);
 }
 
 // Runs before the toolkit starts. The form adapts its layout to the screen's
