@@ -129,7 +129,9 @@ void on_abort(int) {
 // where no destructor can run safely. Every message takes Qt's usual way
 // first, so that its own account of the cause stays readable.
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(kNoDisplay);
+  // A platform plugin that could not be loaded for want of memory reads as no
+  // display to Qt; the user is told the real cause.
+  if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(address_space_exhausted() ? kNoMemory : kNoDisplay);
   g_qt_messages(type, context, text);
   if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) cannot_go_on(kNoThread);
   // An X connection that cannot build its keyboard map for want of memory

@@ -253,10 +253,9 @@ def case_memory_limit(program, _):
             if code != 1 and shown:
                 check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
             else:
-                check(f"{kilobytes} kB: exit code 1 with a German reason", code == 1
-                      and last.startswith(f"{os.path.basename(program)}: ")
-                      and (NO_MEMORY in last or NO_DISPLAY in last), f"{code}; {last}")
-                seen_thread_failure |= NO_MEMORY in last
+                check(f"{kilobytes} kB: exit code 1, too little memory told in German",
+                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), f"{code}; {last}")
+                seen_thread_failure |= "Thread" in last
     check("some limit stopped Qt's threads and was told so", seen_thread_failure)
 
 
