@@ -8,6 +8,8 @@
 // so a change applies from the next operand and the next result on.
 #pragma once
 
+#include <string>
+
 namespace calc {
 
 char decimal_separator() noexcept;
@@ -27,16 +29,32 @@ class ScopedDecimalSeparator {
   char saved_;
 };
 
-// The setting a locale's decimal-point item gives: the item when it is
-// exactly one byte long, otherwise (missing, empty, or several bytes such as
-// a multi-byte UTF-8 character) the full stop.
-//   "," -> ','   "." -> '.'   "" -> '.'   "\xD9\xAB" -> '.'
-char separator_from_locale_item(const char* item) noexcept;
+// Whether `c` can serve as the decimal separator. A digit, a sign, an
+// exponent letter, a blank or a control character would make a number's
+// text ambiguous or unreadable ("1E15" would be both 1,15 and 10^15 with
+// E; with 0, a quarter would be written "0025" and read back as 25); a
+// byte outside ASCII is no character on its own.
+bool usable_separator(unsigned char c) noexcept;
+
+// The setting a locale's decimal-point item gives: the item when it is one
+// byte that can serve; otherwise the full stop, `refused` telling that the
+// locale meant another separator (several bytes such as a multi-byte UTF-8
+// character, or a byte that cannot serve, or nothing at all). A missing item
+// is no refusal.
+//   "," -> ',' accepted   "E" -> '.' refused   "\xD9\xAB" -> '.' refused
+struct LocaleSeparator {
+  char separator;
+  bool refused;
+};
+LocaleSeparator separator_from_locale_item(const char* item) noexcept;
 
 // Reads the user's numeric locale from the environment (LC_ALL, then
 // LC_NUMERIC, then LANG) without touching the process's global locale, and
 // stores its decimal point as the setting. A locale that cannot be loaded
 // gives the full stop. Runs at start-up and on every settings change.
-void reload_format_settings() noexcept;
+// Returns a one-line German warning when the locale's separator was refused
+// (see separator_from_locale_item), with the item's bytes shown as printable
+// ASCII or \xHH escapes; an empty string otherwise.
+std::string reload_format_settings();
 
 }  // namespace calc

@@ -54,13 +54,46 @@ void append_byte_escape(unsigned char c, std::string& out) {
   out.push_back(kHexDigits[c & 0xF]);
 }
 
-// The UTF-8 forms of the characters that some readers take as a line end
-// besides the C0 controls: U+0085 (next line), U+2028 and U+2029 (line and
-// paragraph separator). Python's str.splitlines is one such reader.
-bool is_unicode_line_end(std::string_view text, std::size_t i) {
+// The length of the well-formed UTF-8 sequence of a character from U+0080
+// up that starts at text[i], or 0 when none starts there: a stray
+// continuation byte, a lead byte without its continuations, an overlong
+// form, a surrogate, or a value beyond U+10FFFF.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
   const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  if (at(i) == 0xC2) return i + 1 < text.size() && at(i + 1) == 0x85;
-  return at(i) == 0xE2 && i + 2 < text.size() && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9);
+  const unsigned char lead = at(i);
+  std::size_t length = 0;
+  unsigned char low = 0x80;   // the second byte's range, narrowed where the
+  unsigned char high = 0xBF;  // lead byte alone would allow a bad value
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) high = 0x9F;  // U+D800 to U+DFFF, the surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Characters from U+0080 up that are written as byte escapes although they
+// are well formed: the C1 controls U+0080 to U+009F (U+0085, next line,
+// among them; terminals take others as commands), and U+2028 and U+2029,
+// the line and paragraph separators. Some readers take these as line ends,
+// Python's str.splitlines among them.
+bool escaped_character(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  if (at(i) == 0xC2) return at(i + 1) <= 0x9F;
+  return at(i) == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9);
 }
 
 }  // namespace
@@ -76,25 +109,32 @@ void append_escaped(std::string_view text, std::string& out) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
-      case 0xC2:
-      case 0xE2:
-        if (is_unicode_line_end(text, i)) {
-          const std::size_t length = c == 0xC2 ? 2 : 3;
-          for (std::size_t k = 0; k < length; ++k) append_byte_escape(static_cast<unsigned char>(text[i + k]), out);
-          i += length - 1;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-        break;
       default:
-        // Every other control character (carriage return, form feed, NUL,
-        // escape, the separators 0x1C to 0x1F, DEL) as a byte escape, so that
-        // no reader sees a line end or a terminal command inside an answer.
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x80) {
+          // Every other control character (carriage return, form feed, NUL,
+          // escape, the separators 0x1C to 0x1F, DEL) as a byte escape, so
+          // that no reader sees a line end or a terminal command inside an
+          // answer.
           append_byte_escape(c, out);
-        } else {
-          out.push_back(static_cast<char>(c));
+          break;
         }
+        // A byte that begins no well-formed character is escaped alone, so
+        // that a reader that decodes UTF-8 can read every answer.
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0) {
+          append_byte_escape(c, out);
+          break;
+        }
+        const bool escaped = escaped_character(text, i);
+        for (std::size_t k = 0; k < length; ++k) {
+          const char byte = text[i + k];
+          if (escaped) {
+            append_byte_escape(static_cast<unsigned char>(byte), out);
+          } else {
+            out.push_back(byte);
+          }
+        }
+        i += length - 1;
     }
   }
 }

@@ -7,9 +7,10 @@
 //   error <TAB> CLASS <TAB> MESSAGE      (the failure's message as raised)
 //   refused <TAB> MESSAGE                (division by zero refused)
 //   invalid <TAB> REASON                 (the input line is malformed)
-// Texts in output lines are escaped the same way: \\, \t, \n, and every
-// other control character (C0 and DEL) and the UTF-8 forms of U+0085, U+2028
-// and U+2029 as \xHH byte escapes, so that every common reader sees one line.
+// Texts in output lines are escaped the same way: \\, \t, \n, and as \xHH
+// byte escapes every other control character (C0, DEL and the C1 controls
+// U+0080 to U+009F), U+2028 and U+2029, and every byte that is not part of
+// well-formed UTF-8, so that every common reader sees one line of UTF-8.
 //
 //   "12,5\t*\t4"  -> "ok\t50"                       (separator ',')
 //   "abc\t+\t1"   -> "error\tEConvertError\t'abc' ist kein gültiger Gleitkommawert"
@@ -24,8 +25,8 @@ namespace calc {
 
 // Undoes the escapes; nullopt for a malformed escape.
 std::optional<std::string> unescape_field(std::string_view text);
-// Escapes backslash, tab, newline, the other control characters and the
-// Unicode line ends; appends to `out`.
+// Escapes backslash, tab, newline, the other control characters, the
+// Unicode line ends and malformed UTF-8; appends to `out`.
 void append_escaped(std::string_view text, std::string& out);
 std::string escape_field(std::string_view text);
 

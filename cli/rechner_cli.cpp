@@ -24,6 +24,7 @@
 #include "errors.h"
 #include "float_unit.h"
 #include "separator.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -73,16 +74,6 @@ int print(std::string_view text) {
   return 0;
 }
 
-// A separator that is a digit, a sign, an exponent letter, white space or a
-// control character would make a number's text ambiguous or unreadable
-// ("1E15" for both 1,15 and 10^15 with E); a byte outside ASCII is no
-// character on its own.
-bool usable_separator(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7F) return false;
-  if (c >= '0' && c <= '9') return false;
-  return c != '+' && c != '-' && c != 'E' && c != 'e';
-}
-
 std::string shown(std::string_view text) { return "'" + calc::escape_field(text) + "'"; }
 
 int run_batch() {
@@ -108,7 +99,8 @@ int run_single(std::string_view a, std::string_view op, std::string_view b) {
       return kExitFailed;
     case calc::Outcome::kError: break;
   }
-  say(calc::error_box_text(outcome.text) + "\n");
+  // The message quotes an operand, which may hold a terminal's commands.
+  say(calc::escape_field(calc::error_box_text(outcome.text)) + "\n");
   return kExitFailed;
 }
 
@@ -121,6 +113,7 @@ constexpr LongOption kLongOptions[] = {{"batch", false}, {"help", false}, {"sepa
 }  // namespace
 
 int main(int argc, char** argv) {
+  calc::hold_standard_streams();
   // Only the texts of system errors follow the user's language; numbers keep
   // the rules of the calculator's own separator setting.
   std::setlocale(LC_MESSAGES, "");
@@ -128,9 +121,10 @@ int main(int argc, char** argv) {
   // texts' umlauts as '?'; they are written in UTF-8, as the terminal reads.
   bind_textdomain_codeset("libc", "UTF-8");
   calc::fp_reset();
-  calc::reload_format_settings();
+  const std::string refused_locale_separator = calc::reload_format_settings();
 
   bool batch = false;
+  bool separator_given = false;
   bool options_done = false;
   std::vector<std::string_view> operands;
   for (int i = 1; i < argc; ++i) {
@@ -182,13 +176,15 @@ int main(int argc, char** argv) {
       return usage_error("die Option --separator braucht ein Zeichen");
     }
     if (value.size() != 1) return usage_error("--separator braucht genau ein Zeichen, nicht " + shown(value));
-    if (!usable_separator(static_cast<unsigned char>(value[0]))) {
+    if (!calc::usable_separator(static_cast<unsigned char>(value[0]))) {
       return usage_error(shown(value) +
                          " taugt nicht als Dezimaltrennzeichen (keine Ziffer, kein Vorzeichen, kein E oder e,"
                          " kein Leer- oder Steuerzeichen, nur ASCII)");
     }
     calc::set_decimal_separator(value[0]);
+    separator_given = true;
   }
+  if (!separator_given && !refused_locale_separator.empty()) say("rechner_cli: " + refused_locale_separator + "\n");
 
   if (batch) {
     if (!operands.empty()) return usage_error("--batch nimmt keine Operanden");

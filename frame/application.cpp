@@ -9,13 +9,17 @@
 #include <QSessionManager>
 
 #include <cxxabi.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cassert>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <typeinfo>
 
 #if defined(__GLIBC__)
@@ -49,17 +53,65 @@ void return_large_blocks() {
 // What the user reads on standard error when the program cannot start.
 constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden.";
 constexpr char kNoThread[] = "Der Arbeitsspeicher reicht nicht aus: Ein Thread konnte nicht gestartet werden.";
+constexpr char kNoMemory[] = "Der Arbeitsspeicher reicht nicht aus: Eine Speicheranforderung wurde abgelehnt.";
 
 const char* g_program_name = "";
 QtMessageHandler g_qt_messages = nullptr;
 std::atomic<bool> g_toolkit_starting = false;
+std::terminate_handler g_default_terminate = nullptr;
 
 [[noreturn]] void cannot_go_on(const char* reason) {
   std::fprintf(stderr, "%s: %s\n", g_program_name, reason);
   std::_Exit(1);
 }
 
-// Two of Qt's messages mean that the program cannot go on, and Qt would not
+// Whether the address space is so nearly used up that no 64 MiB of it can
+// be reserved, as every new thread's heap needs. Reserving takes no memory,
+// so the answer holds with memory overcommitted or not. Safe in a signal
+// handler.
+bool address_space_exhausted() {
+  constexpr std::size_t kProbe = std::size_t{64} << 20;
+  void* probe = ::mmap(nullptr, kProbe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return true;
+  ::munmap(probe, kProbe);
+  return false;
+}
+
+// C libraries end the process with abort() when an allocation fails (GLib,
+// under Qt's event loop, does so with its own English line). An abort with
+// the address space used up is taken for that and said in German; any other
+// abort keeps its default action and its core dump. Only calls that are
+// safe in a signal handler.
+void on_abort(int) {
+  if (address_space_exhausted()) {
+    for (const char* part : {g_program_name, ": ", kNoMemory, "\n"}) {
+      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
+    }
+    ::_exit(1);
+  }
+  ::signal(SIGABRT, SIG_DFL);
+  ::raise(SIGABRT);
+}
+
+// Every failure to allocate that no one catches ends here: on the main
+// thread before or after the window's guarded building, on a thread of Qt's
+// or of a library's, or through a function that may not throw. Nothing can
+// be shown with too little memory, so the program says why and ends; any
+// other failure keeps the C++ library's way.
+[[noreturn]] void on_terminate() {
+  if (const std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      cannot_go_on(kNoMemory);
+    } catch (...) {
+    }
+  }
+  if (g_default_terminate != nullptr) g_default_terminate();
+  std::abort();
+}
+
+// Four of Qt's messages mean that the program cannot go on, and Qt would not
 // end it in a way the user understands.
 // - Qt ends a start that finds no usable window system (no DISPLAY, a dead X
 //   server, no Wayland compositor) with a fatal message, advice to reinstall
@@ -69,13 +121,27 @@ std::atomic<bool> g_toolkit_starting = false;
 //   that tells the accessibility bridge about itself waits for the session
 //   bus's thread. The last-resort box would wait for that same thread, so the
 //   program ends with a message.
-// Both end the process at once with 1, from the middle of Qt's own code,
+// - An X connection that cannot compile its keyboard map with the address
+//   space used up tears itself down and waits for ever for its event thread;
+//   one that closes for want of memory leaves the X library to end the
+//   program in English.
+// Each ends the process at once with 1, from the middle of Qt's own code,
 // where no destructor can run safely. Every message takes Qt's usual way
 // first, so that its own account of the cause stays readable.
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(kNoDisplay);
+  // A platform plugin that could not be loaded for want of memory reads as no
+  // display to Qt; the user is told the real cause.
+  if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(address_space_exhausted() ? kNoMemory : kNoDisplay);
   g_qt_messages(type, context, text);
   if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) cannot_go_on(kNoThread);
+  // An X connection that cannot build its keyboard map for want of memory
+  // gives up, and in doing so waits for ever for its own event thread.
+  if (g_toolkit_starting && text.contains(QLatin1String("failed to compile a keymap")) && address_space_exhausted()) {
+    cannot_go_on(kNoMemory);
+  }
+  // The X connection closed for want of memory: the X library would end the
+  // program next, with its own English lines.
+  if (text.startsWith(QLatin1String("The X11 connection broke: Out of memory"))) cannot_go_on(kNoMemory);
 }
 
 // Runs before the toolkit starts. The form adapts its layout to the screen's
@@ -83,10 +149,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
 int& prepare_toolkit(int& argc, char** argv) {
   return_large_blocks();
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  if (argc > 0 && argv[0] != nullptr) {
-    const char* slash = std::strrchr(argv[0], '/');
-    g_program_name = slash != nullptr ? slash + 1 : argv[0];
-  }
+  if (argc > 0) end_when_memory_runs_out(argv[0]);
   g_qt_messages = qInstallMessageHandler(on_qt_message);
   g_toolkit_starting = true;
   return argc;
@@ -123,6 +186,20 @@ QIcon carried_icon(int max_side) {
 constexpr int kFirstFrameIconSide = 48;
 
 }  // namespace
+
+void end_when_memory_runs_out(const char* program_path) {
+  if (program_path != nullptr) {
+    const char* slash = std::strrchr(program_path, '/');
+    g_program_name = slash != nullptr ? slash + 1 : program_path;
+  }
+  const std::terminate_handler previous = std::set_terminate(on_terminate);
+  if (previous != on_terminate) g_default_terminate = previous;
+  struct sigaction action{};
+  action.sa_handler = on_abort;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGABRT, &action, nullptr);
+}
 
 FailureText plain_failure_text(const std::exception& failure) {
   int status = 0;

@@ -31,6 +31,16 @@ struct FailureText {
   QString message;
 };
 
+// Makes a failure to allocate memory that nobody catches, on any thread and
+// at any moment, end the program with exit code 1 and the line
+// "NAME: Der Arbeitsspeicher reicht nicht aus: …" on standard error, where
+// the C++ library would abort with an English text. The same for a C
+// library's abort() once the address space is used up (see on_abort in
+// application.cpp). NAME is the program
+// file's name from `program_path`. main calls it first; TApplication calls
+// it again, harmlessly.
+void end_when_memory_runs_out(const char* program_path);
+
 // Names a failure by its C++ type and what(): for a program that has no
 // failure classes of its own to name.
 FailureText plain_failure_text(const std::exception& failure);

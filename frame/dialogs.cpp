@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -72,6 +73,11 @@ void run_modal(QDialog& box) {
     box.windowHandle()->setTransientParent(previous->windowHandle());
   }
   box.exec();
+  // Every box asks the style for its icons afresh, and each such icon is new
+  // to Qt's pixmap cache: the pixmaps drawn of it stay there, never to be
+  // used again, about 2 KB a box until the cache's bound of some megabytes.
+  // What the cache holds besides is drawn again when next needed.
+  QPixmapCache::clear();
   const QWidget* active = QApplication::activeWindow();
   if (previous != nullptr && previous->isVisible() && (active == nullptr || active == &box)) {
     previous->activateWindow();
@@ -90,12 +96,71 @@ std::unique_ptr<QMessageBox> error_box(const QString& caption, const QString& te
   return box;
 }
 
+constexpr char16_t kFirstStrongIsolate = u'\u2068';
+constexpr char16_t kPopIsolate = u'\u2069';
+
+bool opens_isolate(QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2068; }
+
+// The characters that end a bidirectional paragraph, and with it every
+// isolate open in it.
+bool ends_paragraph(QChar c) {
+  switch (c.unicode()) {
+    case 0x000A: case 0x000D: case 0x001C: case 0x001D: case 0x001E: case 0x0085: case 0x2029: return true;
+    default: return false;
+  }
+}
+
+// Within one paragraph: how many isolate marks close nothing, and how many
+// isolates stay open at its end.
+struct IsolateBalance {
+  qsizetype unmatched_pops = 0;
+  qsizetype open = 0;
+};
+
+IsolateBalance balance_of(QStringView paragraph) {
+  IsolateBalance b;
+  for (const QChar c : paragraph) {
+    if (opens_isolate(c)) {
+      ++b.open;
+    } else if (c == kPopIsolate) {
+      if (b.open > 0) {
+        --b.open;
+      } else {
+        ++b.unmatched_pops;
+      }
+    }
+  }
+  return b;
+}
+
+QString isolated_paragraph(QStringView paragraph) {
+  const IsolateBalance b = balance_of(paragraph);
+  QString out;
+  out.reserve(paragraph.size() + b.unmatched_pops + b.open + 2);
+  out.append(QString(b.unmatched_pops + 1, QChar(kFirstStrongIsolate)));
+  out.append(paragraph);
+  out.append(QString(b.open + 1, QChar(kPopIsolate)));
+  return out;
+}
+
 constexpr qsizetype kShownChars = 300;
 constexpr qsizetype kShownLines = 16;
 constexpr qsizetype kEdgeChars = 50;
 constexpr qsizetype kEdgeLines = 6;
 
 }  // namespace
+
+QString isolated(const QString& text) {
+  QString out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !ends_paragraph(text[i])) continue;
+    out.append(isolated_paragraph(QStringView(text).mid(start, i - start)));
+    if (i < text.size()) out.append(text[i]);
+    start = i + 1;
+  }
+  return out;
+}
 
 QString shown_in_box(const QString& text) {
   if (text.size() <= kShownChars && text.count(QLatin1Char('\n')) < kShownLines) return text;
@@ -119,7 +184,17 @@ QString shown_in_box(const QString& text) {
   // Never half a character: a surrogate pair stays whole or goes.
   if (!head.isEmpty() && head.back().isHighSurrogate()) head.chop(1);
   if (!tail.isEmpty() && tail.front().isLowSurrogate()) tail.remove(0, 1);
-  return head + QStringLiteral(" \u2026 ") + tail;
+  // The isolates the cut leaves open in the head's last paragraph are closed
+  // before the gap; those whose start it dropped from the tail's first
+  // paragraph open again after it.
+  qsizetype last_break = head.size();
+  while (last_break > 0 && !ends_paragraph(head[last_break - 1])) --last_break;
+  const IsolateBalance head_end = balance_of(QStringView(head).mid(last_break));
+  qsizetype first_break = 0;
+  while (first_break < tail.size() && !ends_paragraph(tail[first_break])) ++first_break;
+  const IsolateBalance tail_start = balance_of(QStringView(tail).left(first_break));
+  return head + QString(head_end.open, QChar(kPopIsolate)) + QStringLiteral(" \u2026 ") +
+         QString(tail_start.unmatched_pops, QChar(kFirstStrongIsolate)) + tail;
 }
 
 TMessageForm::TMessageForm(const QString& caption, const QString& text, const QString& button_caption)

@@ -51,8 +51,17 @@ void show_message_form(const QString& caption, const QString& text, const QStrin
 // A text of more than 300 characters or 16 lines keeps its first and last
 // 50 characters (at most 6 lines each), joined by " … ", so that the start
 // of a quoted operand and the end of the message stay in view. Ctrl+C in the
-// box still copies the whole text.
+// box still copies the whole text. Isolates (see isolated()) that the cut
+// splits are closed before the " … " and opened again after it.
 QString shown_in_box(const QString& text);
+
+// `text` as a bidirectional isolate, so that no character in it (a
+// right-to-left override, a Hebrew word, a stray isolate mark) can reorder
+// the text around it: each paragraph of it between U+2068 (first strong
+// isolate) and U+2069 (pop directional isolate), with one more U+2068 before
+// it for each U+2069 in it that closes nothing, and one more U+2069 after it
+// for each isolate it leaves open. The marks take no room on screen.
+QString isolated(const QString& text);
 
 // The error box: `text` as plain text (never markup), the error icon and a
 // single OK button, modal to the whole program; returns when it is closed.

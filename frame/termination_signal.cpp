@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,15 @@ bool ignored_from_the_start(int signal) {
 void catch_termination_signals() {
   if (g_installed) return;
   g_installed = true;
+  // A signal mask is inherited across exec: a parent that blocked SIGALRM
+  // (or the termination signals) would otherwise silence the watchdog, and
+  // the program would outlive its grace period for good. Unblocked here,
+  // before any thread exists, every thread started later inherits it so.
+  sigset_t needed;
+  sigemptyset(&needed);
+  for (const int signal : {SIGALRM, SIGTERM, SIGINT, SIGHUP}) sigaddset(&needed, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &needed, nullptr);
+
   [[maybe_unused]] const int made =
       ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds);
 

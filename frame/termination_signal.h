@@ -13,7 +13,10 @@
 // inside the handler. A loop that does not take the byte, because something
 // blocks it, must not keep the program alive: the first signal also arms a
 // watchdog (alarm()), whose handler ends the process with 0 once
-// kTerminationGraceSeconds have passed.
+// kTerminationGraceSeconds have passed. The watchdog sets its own handler
+// when it is armed, and SIGALRM is unblocked when the handler is installed,
+// so neither an inherited disposition nor an inherited signal mask can
+// silence it.
 //
 // A SIGINT or SIGHUP that was ignored when the program started (nohup, a
 // shell's background job) stays ignored.
@@ -25,8 +28,11 @@ class QSocketNotifier;
 
 namespace frame {
 
-// How long an orderly end may take after the first signal.
-inline constexpr unsigned kTerminationGraceSeconds = 3;
+// How long an orderly end may take after the first signal. The program
+// promises to be gone within three seconds; ending a process that holds
+// hundreds of megabytes (a pasted 10 MB text) takes a few tenths of a second
+// more on a busy machine, so the watchdog fires a whole second earlier.
+inline constexpr unsigned kTerminationGraceSeconds = 2;
 
 // Installs the handler; does nothing when it is installed already.
 void catch_termination_signals();

@@ -4,14 +4,17 @@
 #include "float_unit.h"
 #include "info_options.h"
 #include "separator.h"
+#include "standard_streams.h"
 #include "termination_signal.h"
 #include "u_rechner.h"
 
 int main(int argc, char* argv[]) {
+  calc::hold_standard_streams();
+  frame::end_when_memory_runs_out(argc > 0 ? argv[0] : nullptr);
   frame::catch_termination_signals();
   if (auto answered = p_rechner::answer_info_option(argc, argv)) return *answered;
   calc::fp_reset();
-  calc::reload_format_settings();
+  rechner::load_format_settings();
   frame::TApplication application(argc, argv);
   application.set_failure_text(&rechner::failure_text);
   application.create_form<rechner::TForm1>();

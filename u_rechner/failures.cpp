@@ -2,11 +2,17 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "dialogs.h"
 #include "errors.h"
+#include "separator.h"
 
 namespace rechner {
 namespace {
@@ -26,12 +32,55 @@ std::string_view message_of(const std::exception& failure) {
   return kInternalError;
 }
 
+// Where a conversion failure's message quotes its operand: the message is
+// the resource text with the operand in place of the mark. Nothing when
+// `message` is not of that form.
+struct Quote {
+  std::size_t at;
+  std::size_t size;
+};
+
+std::optional<Quote> quoted_operand(std::string_view message) {
+  const std::string_view text = calc::kMsgInvalidFloat.text;
+  const std::size_t mark = text.find(calc::kOperandMark);
+  const std::string_view before = text.substr(0, mark);
+  const std::string_view after = text.substr(mark + calc::kOperandMark.size());
+  if (message.size() < before.size() + after.size() || !message.starts_with(before) || !message.ends_with(after)) {
+    return std::nullopt;
+  }
+  return Quote{before.size(), message.size() - before.size() - after.size()};
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
-QString error_box_text(const std::exception& failure) { return from_utf8(calc::error_box_text(message_of(failure))); }
+QString error_box_text(const std::exception& failure) {
+  const std::string_view message = message_of(failure);
+  // An operand with a character outside ASCII may change the direction of
+  // the text around it (a right-to-left override would turn the whole
+  // message round); as an isolate it cannot. ASCII cannot, and stays as it
+  // is, for screen readers and braille displays, which would show the marks.
+  if (dynamic_cast<const calc::EConvertError*>(&failure) != nullptr) {
+    const auto quote = quoted_operand(message);
+    if (quote && !is_ascii(message.substr(quote->at, quote->size))) {
+      return from_utf8(message.substr(0, quote->at)) +
+             frame::isolated(from_utf8(message.substr(quote->at, quote->size))) +
+             from_utf8(calc::error_box_text(message.substr(quote->at + quote->size)));
+    }
+  }
+  return from_utf8(calc::error_box_text(message));
+}
 
 void show_failure(const std::exception& failure) {
   frame::show_error_box(QCoreApplication::applicationName(), error_box_text(failure));
+}
+
+void load_format_settings() {
+  const std::string refused = calc::reload_format_settings();
+  if (!refused.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, refused.c_str());
 }
 
 frame::FailureText failure_text(const std::exception& failure) {

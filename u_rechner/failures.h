@@ -15,7 +15,9 @@ namespace rechner {
 // cut short), with a full stop added when its last byte sorts after one.
 // A failure that is not the calculator's own reads as a German message of
 // its kind: "Der Arbeitsspeicher reicht nicht aus." for std::bad_alloc,
-// "Ein interner Fehler ist aufgetreten." for any other.
+// "Ein interner Fehler ist aufgetreten." for any other. A quoted operand
+// with any character outside ASCII stands as a bidirectional isolate
+// (frame::isolated), so that nothing in it can reorder the message.
 QString error_box_text(const std::exception& failure);
 
 // Shows the failure in the error box, captioned with the application title.
@@ -24,5 +26,10 @@ void show_failure(const std::exception& failure);
 // The last-resort box's naming of a failure: the calculator's own class
 // name, or the C++ type's for any other failure, and the message line.
 frame::FailureText failure_text(const std::exception& failure);
+
+// Loads the decimal separator from the user's locale. A separator the
+// locale gives that cannot serve is replaced by the full stop, and a line
+// on standard error says so.
+void load_format_settings();
 
 }  // namespace rechner

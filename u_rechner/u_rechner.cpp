@@ -73,7 +73,7 @@ TForm1::TForm1(int pixels_per_inch)
   // Operands are read and results written with the user's decimal separator,
   // read again whenever the formats may have changed.
   if (frame::TApplication* app = frame::TApplication::instance()) {
-    connect(app, &frame::TApplication::formats_changed, this, [] { calc::reload_format_settings(); });
+    connect(app, &frame::TApplication::formats_changed, this, [] { load_format_settings(); });
   }
 }
 

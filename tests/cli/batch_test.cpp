@@ -81,6 +81,49 @@ TEST(BatchEscape, RoundTripsEveryByteWithoutControlsOrLineEnds) {
   EXPECT_EQ(unescape_field(escaped), all);
 }
 
+struct Utf8Row {
+  const char* name;
+  std::string text;
+  std::string escaped;
+};
+
+class Utf8Escape : public ::testing::TestWithParam<Utf8Row> {};
+
+// Every answer decodes as UTF-8: a byte that starts no well-formed character
+// is escaped alone, and what follows it is judged afresh.
+TEST_P(Utf8Escape, MalformedBytesAreEscapedAlone) {
+  const std::string escaped = escape_field(GetParam().text);
+  EXPECT_EQ(escaped, GetParam().escaped);
+  EXPECT_EQ(unescape_field(escaped), GetParam().text);
+}
+
+const Utf8Row kUtf8Rows[] = {
+    {"umlaut_passes", "g\xC3\xBCltig", "g\xC3\xBCltig"},
+    {"four_byte_emoji_passes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    {"last_character_passes", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    {"stray_continuation", "1\x80" "2", "1\\x802"},
+    {"lead_without_continuation", "\xC3(", "\\xC3("},
+    {"lead_at_the_end", "a\xE2", "a\\xE2"},
+    {"truncated_three_byte_then_ascii", "\xE2\x82x", "\\xE2\\x82x"},
+    {"overlong_slash", "\xC0\xAF", "\\xC0\\xAF"},
+    {"overlong_three_byte", "\xE0\x80\xAF", "\\xE0\\x80\\xAF"},
+    {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+    {"beyond_the_last_character", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+    {"never_in_utf8", "\xFF\xFE", "\\xFF\\xFE"},
+    {"latin1_umlaut", "g\xFCltig", "g\\xFCltig"},
+    // The C1 controls, which some terminals obey as the C0 escape's commands.
+    {"c1_control_sequence_introducer", "\xC2\x9B" "2J", "\\xC2\\x9B" "2J"},
+    {"no_break_space_passes", "\xC2\xA0", "\xC2\xA0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Utf8Escape, ::testing::ValuesIn(kUtf8Rows),
+                         [](const ::testing::TestParamInfo<Utf8Row>& info) { return std::string(info.param.name); });
+
+TEST_F(BatchTest, AnswerToInvalidUtf8DecodesAsUtf8) {
+  EXPECT_EQ(answer_batch_line("\\xFF\\xFE\t+\t1"),
+            "error\tEConvertError\t'\\xFF\\xFE' ist kein g\xC3\xBCltiger Gleitkommawert");
+}
+
 TEST_F(BatchTest, MegabyteOperandIsQuotedWhole) {
   const std::string operand(1 << 20, '7');
   const std::string huge = operand + "x";

@@ -29,6 +29,12 @@ check negative_operands_are_no_options 0 "-7" "" -- --separator , -5 + -2
 check conversion_failure 1 "" "'abc' ist kein gültiger Gleitkommawert." -- --separator , abc + 1
 check overflow 1 "" "Gleitkommaüberlauf." -- --separator , 1E308 '*' 10
 check zero_guard 1 "" "Unerlaubte Division durch Null!" -- --separator , 7 / 0
+# An operand's terminal commands and malformed UTF-8 reach the terminal as
+# escapes, never as the bytes themselves.
+check failure_escapes_terminal_commands 1 "" "'\\x1B]0;owned\\x07\\x1B[2J' ist kein gültiger Gleitkommawert." \
+  -- --separator , $'\e]0;owned\a\e[2J' + 1
+check failure_escapes_malformed_utf8 1 "" "'\\xFF\\xC2\\x9B' ist kein gültiger Gleitkommawert." \
+  -- --separator , $'\xff\xc2\x9b' + 1
 
 # Options anywhere, in both GNU forms, -- ends them.
 check separator_after_operands 0 "2,5" "" -- 1,5 + 1 --separator ,
@@ -116,6 +122,13 @@ LC_ALL=C "${cli[@]}" --batch </ 2>"$err"; code=$?
 expect batch_from_directory $([ $code = 3 ] && [ "$(cat "$err")" = "rechner_cli: Lesen der Standardeingabe fehlgeschlagen: Is a directory" ]; echo $?)
 LC_ALL=C "${cli[@]}" --batch <&- 2>"$err"; code=$?
 expect batch_from_closed_stdin $([ $code = 3 ] && grep -q 'Lesen der Standardeingabe' "$err"; echo $?)
+# A closed stream that the run does not need changes nothing.
+out=$("${cli[@]}" --separator , 1 + 1 <&- 2>&-); code=$?
+expect single_with_stdin_and_stderr_closed $([ $code = 0 ] && [ "$out" = 2 ]; echo $?)
+"${cli[@]}" --separator , abc + 1 2>&-; code=$?
+expect failure_with_stderr_closed $([ $code = 1 ]; echo $?)
+"${cli[@]}" --version >&- 2>"$err"; code=$?
+expect version_to_closed_stdout $([ $code = 3 ] && grep -q 'Schreiben der Standardausgabe' "$err"; echo $?)
 # With SIGPIPE ignored a closed pipe is a failed write like the others.
 code=$( (trap '' PIPE; yes $'1\t+\t1' 2>/dev/null | LC_ALL=C timeout 20 "${cli[@]}" --batch 2>"$err" | head -1 >/dev/null; echo "${PIPESTATUS[1]}") )
 expect batch_to_closed_pipe $([ "$code" = 3 ] && grep -q 'Broken pipe' "$err"; echo $?)

@@ -170,24 +170,38 @@ struct ItemRow {
   const char* name;
   const char* item;
   char separator;
+  bool refused;
 };
 
 std::ostream& operator<<(std::ostream& os, const ItemRow& r) { return os << r.name; }
 
 const ItemRow kItems[] = {
-    {"comma", ",", ','},
-    {"full_stop", ".", '.'},
-    {"other_single_byte", "'", '\''},
-    {"two_bytes_fall_back", ",,", '.'},
-    {"arabic_decimal_separator_utf8", "\xD9\xAB", '.'},
-    {"empty_falls_back", "", '.'},
-    {"missing_falls_back", nullptr, '.'},
+    {"comma", ",", ',', false},
+    {"full_stop", ".", '.', false},
+    {"other_single_byte", "'", '\'', false},
+    {"missing_falls_back_quietly", nullptr, '.', false},
+    // Whatever a locale file says: the same refusals as --separator.
+    {"two_bytes", ",,", '.', true},
+    {"arabic_decimal_separator_utf8", "\xD9\xAB", '.', true},
+    {"empty", "", '.', true},
+    {"exponent_letter_upper", "E", '.', true},
+    {"exponent_letter_lower", "e", '.', true},
+    {"digit_zero", "0", '.', true},
+    {"digit_nine", "9", '.', true},
+    {"plus", "+", '.', true},
+    {"minus", "-", '.', true},
+    {"blank", " ", '.', true},
+    {"tab", "\t", '.', true},
+    {"delete", "\x7F", '.', true},
+    {"latin1_byte", "\xB7", '.', true},
 };
 
 class SeparatorFromItem : public testing::TestWithParam<ItemRow> {};
 
-TEST_P(SeparatorFromItem, OneByteOrTheFullStop) {
-  EXPECT_EQ(calc::separator_from_locale_item(GetParam().item), GetParam().separator);
+TEST_P(SeparatorFromItem, OneUsableByteOrTheFullStop) {
+  const calc::LocaleSeparator chosen = calc::separator_from_locale_item(GetParam().item);
+  EXPECT_EQ(chosen.separator, GetParam().separator);
+  EXPECT_EQ(chosen.refused, GetParam().refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, SeparatorFromItem, testing::ValuesIn(kItems),

@@ -44,8 +44,10 @@ def paste_and_add(p, case, operand, field):
     if os.environ.get("HOSTILE_SHOT_DIR"):
         p.comes_to_rest(500)
         d.screenshot(os.path.join(os.environ["HOSTILE_SHOT_DIR"], f"{case}-{field.replace(' ', '_')}.png"))
-    # The box copies its caption, a blank line, its text and a line end.
-    expected = b"p_rechner\n\n'" + held + "' ist kein gültiger Gleitkommawert.\n".encode()
+    # The box copies its caption, a blank line, its text and a line end; an
+    # operand outside ASCII stands between the isolate marks U+2068 and U+2069.
+    quoted = held if held.isascii() else "\u2068".encode() + held + "\u2069".encode()
+    expected = b"p_rechner\n\n'" + quoted + "' ist kein gültiger Gleitkommawert.\n".encode()
     p.activate(box)
     shown = d.copy_out()
     if shown == expected:

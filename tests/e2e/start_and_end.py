@@ -7,7 +7,10 @@ meets them: exit codes, what it says on standard error, signals.
 signals       SIGTERM, SIGINT and SIGHUP end the program with 0 at any moment
               after it begins, a start that waits for its display included
 blocked_loop  SIGTERM ends the program with 0 even when its message loop is
-              blocked for good (BLOCKED_LOOP_PROGRAM blocks it on purpose)
+              blocked for good (BLOCKED_LOOP_PROGRAM blocks it on purpose),
+              whatever signal mask and dispositions it inherits
+closed_streams  started with standard input, output or error closed, the
+              window runs, and Qt's warnings on standard error end nothing
 no_display    without a usable display: one German line and exit code 1
 memory_limit  under a tight limit of address space the program shows its
               window or ends with a German line and 1
@@ -130,14 +133,61 @@ def case_signals(program, _):
 
 
 def case_blocked_loop(_, blocked_program):
-    process = start(blocked_program, clean_env(QT_QPA_PLATFORM="offscreen"), stdout=subprocess.PIPE)
-    line = process.stdout.readline().strip()
-    check("the message loop is blocked", line == "blocked", line)
-    sent = time.monotonic()
-    process.send_signal(signal.SIGTERM)
-    code, err = finish(process)
-    print(f"ended {time.monotonic() - sent:.1f} s after SIGTERM")
-    check("SIGTERM with the loop blocked: exit code", code == 0, f"{code}; {err.strip()}")
+    # The watchdog that ends a blocked loop runs on SIGALRM: a parent may hand
+    # the program that signal blocked or ignored.
+    def alarm_blocked():
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
+
+    def alarm_blocked_and_ignored():
+        alarm_blocked()
+        signal.signal(signal.SIGALRM, signal.SIG_IGN)
+
+    def everything_blocked():
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM, signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
+
+    rows = [
+        ("as inherited from a terminal", as_from_a_terminal),
+        ("SIGALRM blocked", alarm_blocked),
+        ("SIGALRM blocked and ignored", alarm_blocked_and_ignored),
+        ("SIGALRM and the termination signals blocked", everything_blocked),
+    ]
+    for name, preexec in rows:
+        process = start(blocked_program, clean_env(QT_QPA_PLATFORM="offscreen"), preexec=preexec,
+                        stdout=subprocess.PIPE)
+        line = process.stdout.readline().strip()
+        check(f"{name}: the message loop is blocked", line == "blocked", line)
+        sent = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        code, err = finish(process)
+        print(f"{name}: ended {time.monotonic() - sent:.2f} s after SIGTERM")
+        check(f"{name}: SIGTERM with the loop blocked: exit code", code == 0, f"{code}; {err.strip()}")
+
+
+def case_closed_streams(program, _):
+    # Without XDG_RUNTIME_DIR Qt warns on standard error at start; it warns
+    # again whenever something goes wrong later. Whatever descriptor the
+    # program opens first must not take a closed stream's number.
+    with x_server() as display:
+        for fd, name in ((0, "standard input"), (1, "standard output"), (2, "standard error")):
+            def closed():
+                as_from_a_terminal()
+                os.close(fd)
+
+            env = clean_env(DISPLAY=display)
+            env.pop("XDG_RUNTIME_DIR", None)
+            # Standard output a pipe, as in `p_rechner 2>&- | less`.
+            process = start(program, env, preexec=closed, stdout=subprocess.PIPE)
+            shown = wait_until(lambda: window_shown(display, process.pid) or process.poll() is not None, step=0.05)
+            check(f"{name} closed: the window shows", shown and process.poll() is None, f"{process.poll()}")
+            if process.poll() is None:
+                held = os.readlink(f"/proc/{process.pid}/fd/{fd}")
+                check(f"{name} closed: descriptor {fd} holds /dev/null", held == "/dev/null", held)
+                # Given a second to end by itself, which it must not.
+                ended = wait_until(lambda: process.poll() is not None, seconds=1)
+                check(f"{name} closed: still running after its warnings", not ended, f"{process.poll()}")
+                process.send_signal(signal.SIGTERM)
+            code, err = finish(process)
+            check(f"{name} closed: SIGTERM ends it with 0", code == 0, f"{code}; {err.strip()}")
 
 
 def case_no_display(program, _):
@@ -172,19 +222,24 @@ def case_no_display(program, _):
 def case_memory_limit(program, _):
     # Limits around the one at which Qt cannot create the session bus's thread
     # (about 100 MB here): below it the libraries do not fit, above it the
-    # window shows. At some limits in between Qt's X connection fails to build
-    # its keyboard map and then waits for its own event thread for ever,
-    # before the program has any say (printed, not judged); SIGTERM must
-    # still end that start with 0.
+    # window shows. In between, whatever allocation fails first (a thread,
+    # the X keyboard map, GLib's slices, Qt's own objects), the program ends
+    # with 1 and a German line; a start that hangs, or an abort, fails.
     seen_thread_failure = False
     with x_server() as display:
-        for kilobytes in range(80000, 130001, 5000):
+        # Every 1,000 kB: the allocations that fail first change with each
+        # step (a thread's stack, GLib's slices, Qt's own objects), and a
+        # coarser grid has missed some.
+        for kilobytes in range(80000, 130001, 1000):
             def limited():
                 as_from_a_terminal()
                 resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
 
             process = start(program, clean_env(DISPLAY=display), preexec=limited)
-            shown = wait_until(lambda: window_shown(display, process.pid), seconds=5, step=0.05)
+            # Until the window shows or the program ends; a slow start on a
+            # busy machine is no hang.
+            wait_until(lambda: process.poll() is not None or window_shown(display, process.pid), step=0.05)
+            shown = process.poll() is None and window_shown(display, process.pid)
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
             code, err = finish(process)
@@ -193,19 +248,21 @@ def case_memory_limit(program, _):
             print(f"{kilobytes} kB: {outcome}, exit code {code}, last line '{last}'")
             if code == 127:  # the dynamic loader's own failure, before main
                 continue
-            if shown or code in (0, None):
+            # A window that showed may still run out on its first steps (the
+            # icon theme is read after the first frame): then it must say so.
+            if code != 1 and shown:
                 check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
             else:
-                check(f"{kilobytes} kB: exit code 1 with a German reason", code == 1
-                      and last.startswith(f"{os.path.basename(program)}: ")
-                      and (NO_MEMORY in last or NO_DISPLAY in last), f"{code}; {last}")
-                seen_thread_failure |= NO_MEMORY in last
+                check(f"{kilobytes} kB: exit code 1, too little memory told in German",
+                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), f"{code}; {last}")
+                seen_thread_failure |= "Thread" in last
     check("some limit stopped Qt's threads and was told so", seen_thread_failure)
 
 
 CASES = {
     "signals": case_signals,
     "blocked_loop": case_blocked_loop,
+    "closed_streams": case_closed_streams,
     "no_display": case_no_display,
     "memory_limit": case_memory_limit,
 }

@@ -440,8 +440,67 @@ def case_modal_boxes(program, shots):
         wait_for(f"{name} closed", lambda: box not in client_windows())
 
 
+def close_request(window):
+    """What a window manager sends when the close box or the taskbar's
+    "Close" is used: _NET_CLOSE_WINDOW to the root window, which openbox
+    turns into WM_DELETE_WINDOW for the window."""
+    from Xlib import X, display as xdisplay, protocol
+    d = xdisplay.Display()
+    root = d.screen().root
+    event = protocol.event.ClientMessage(window=d.create_resource_object("window", window),
+                                         client_type=d.intern_atom("_NET_CLOSE_WINDOW"),
+                                         data=(32, [X.CurrentTime, 2, 0, 0, 0]))
+    root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    d.sync()
+    d.close()
+
+
+def case_box_holds(program, _):
+    """While a box is open: the main window's close request does nothing,
+    Alt+F4 closes the box alone, and SIGTERM still ends the program with 0."""
+    program.click(EZ1)
+    key("ctrl+a", "BackSpace")
+    type_text("x")
+    program.click(B_PLUS)
+    box = wait_for("error box", lambda: box_of(program))[0]
+    close_request(program.main)
+    # Watched for a second: the program must neither end nor lose a window.
+    deadline = time.monotonic() + 1
+    while (time.monotonic() < deadline and program.process.poll() is None
+           and program.main in client_windows() and box in client_windows()):
+        time.sleep(0.05)
+    check("close request to the main window: program still running", program.process.poll() is None)
+    check("close request to the main window: box and window still there",
+          box in client_windows() and program.main in client_windows(), str(client_windows()))
+    run("xdotool", "windowactivate", "--sync", str(box), check_rc=False)
+    key("alt+F4")
+    wait_for("box closed by Alt+F4", lambda: box not in client_windows())
+    check("Alt+F4 on the box: main window still there", program.main in client_windows()
+          and program.process.poll() is None)
+    program.activate()
+    program.click(B_PLUS)
+    wait_for("error box again", lambda: box_of(program))
+    program.process.terminate()
+    try:
+        code = program.process.wait(10)
+    except subprocess.TimeoutExpired:
+        code = None
+    check("SIGTERM with a box open: exit code 0", code == 0, str(code))
+    # The same close request with no box open ends the program. (The X
+    # server may give the new window the ended one's id.)
+    Program.known.discard(program.main)
+    again = Program(program.path)
+    close_request(again.main)
+    try:
+        code = again.process.wait(10)
+    except subprocess.TimeoutExpired:
+        code = None
+    check("close request with no box open: exit code 0", code == 0, str(code))
+
+
 CASES = {
     "paste": case_paste,
+    "box_holds": case_box_holds,
     "selection": case_selection,
     "border": case_border,
     "message_box": case_message_box,

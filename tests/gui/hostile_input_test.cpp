@@ -14,10 +14,13 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 
 #include <random>
 
 #include "application.h"
+#include "errors.h"
+#include "failures.h"
 #include "dialogs.h"
 #include "gui_test_support.h"
 #include "separator.h"
@@ -46,8 +49,32 @@ QByteArray megabyte_of_random_bytes() {
   return bytes;
 }
 
+constexpr char16_t kIsolateStart = u'\u2068';
+constexpr char16_t kIsolateEnd = u'\u2069';
+
+// The box's text for an operand: one outside ASCII stands between the
+// isolate marks (when it brings no isolate marks of its own, one pair).
 QString conversion_message(const QString& operand) {
-  return QStringLiteral("'") + operand + QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
+  bool ascii = true;
+  for (const QChar c : operand) ascii = ascii && c.unicode() < 0x80;
+  const QString quoted = ascii ? operand : QChar(kIsolateStart) + operand + QChar(kIsolateEnd);
+  return QStringLiteral("'") + quoted + QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
+}
+
+// Lays `text` out on one line as a left-to-right label does, and returns
+// the x position of the cursor before each of its characters.
+QList<qreal> caret_positions(const QString& text) {
+  QTextLayout layout(text, QApplication::font());
+  QTextOption option;
+  option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  QList<qreal> x;
+  for (qsizetype i = 0; i <= text.size(); ++i) x.append(line.cursorToX(static_cast<int>(i)));
+  return x;
 }
 
 // Puts `bytes` on the clipboard as a pasting program offers them: UTF-8 text,
@@ -200,6 +227,47 @@ class HostileInputTest : public QObject, private rechner_test::ShownFormFixture<
           static_cast<long long>(seen.up_after_ms), static_cast<long long>(command_ms), seen.geometry.width(),
           seen.geometry.height(), seen.geometry.x(), seen.geometry.y());
     calculator_still_works();
+  }
+
+  // Whatever an operand holds, the message reads as it is written: the
+  // opening quote first, the operand, then "' ist kein gültiger
+  // Gleitkommawert." from left to right, never turned round or split.
+  void operand_cannot_reorder_the_message_data() {
+    QTest::addColumn<QString>("operand");
+    QTest::newRow("right-to-left override") << QStringLiteral("\u202e12,5");
+    QTest::newRow("right-to-left embedding") << QStringLiteral("\u202bx");
+    QTest::newRow("Hebrew word") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
+    QTest::newRow("Arabic letters and digits") << QStringLiteral("\u0627\u0661\u0662");
+    QTest::newRow("right-to-left isolate left open") << QStringLiteral("\u2067\u05d0");
+    QTest::newRow("stray isolate end, then an override") << QStringLiteral("\u2069\u202e12");
+    QTest::newRow("many stray isolate ends") << QString(200, QChar(0x2069)) + QStringLiteral("\u202e5");
+    QTest::newRow("deeper than the bidi stack") << QString(200, QChar(0x2067)) + QStringLiteral("\u05d0");
+    QTest::newRow("paragraph separator, then an override") << QStringLiteral("x\u2029\u202e12");
+    QTest::newRow("information separator, then an override") << QStringLiteral("x\u001c\u202e12");
+    // Long enough for the box to shorten it: the cut must not free the tail.
+    QTest::newRow("long, override in the tail") << QString(400, QLatin1Char('7')) + QStringLiteral("\u2067\u202e12");
+    QTest::newRow("long, isolate cut open") << QStringLiteral("\u2067") + QString(400, QChar(0x5d0)) + QStringLiteral("\u2069\u2069\u202e1");
+  }
+
+  void operand_cannot_reorder_the_message() {
+    QFETCH(QString, operand);
+    const QString text = frame::shown_in_box(
+        rechner::error_box_text(calc::invalid_float_error(operand.toStdString())));
+    const QString suffix = QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
+    QVERIFY(text.startsWith(QLatin1Char('\'')));
+    QVERIFY(text.endsWith(suffix));
+    QVERIFY2(!text.isRightToLeft(), "the message would be laid out right to left");
+    const QList<qreal> x = caret_positions(text);
+    const qsizetype suffix_at = text.size() - suffix.size();
+    // Every character of the operand lies between the two quotes, and the
+    // words after it run left to right.
+    for (qsizetype i = 1; i < suffix_at; ++i) {
+      QVERIFY2(x[i] >= x[0] && x[i] <= x[suffix_at],
+               qPrintable(QStringLiteral("character %1 at %2, outside %3 to %4").arg(i).arg(x[i]).arg(x[0]).arg(x[suffix_at])));
+    }
+    for (qsizetype i = suffix_at; i < text.size(); ++i) {
+      QVERIFY2(x[i] < x[i + 1], qPrintable(QStringLiteral("suffix turned at %1").arg(i - suffix_at)));
+    }
   }
 
   void long_text_is_shortened_in_the_middle_data() {

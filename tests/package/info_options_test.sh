@@ -36,5 +36,18 @@ run --version >/dev/full 2>/dev/null
 rc=$?
 [ "$rc" = 1 ] || fail "--version to a full disk exited $rc, not 1"
 
+# A closed standard output is a failed write too, never a silent success;
+# closed input or error leave the answer as it is.
+for option in --version --help; do
+  err=$(run "$option" 2>&1 >&-)
+  rc=$?
+  [ "$rc" = 1 ] || fail "$option with standard output closed exited $rc, not 1"
+  [ "$err" = "p_rechner: Schreibfehler auf der Standardausgabe" ] || fail "$option with standard output closed said: $err"
+done
+out=$(run --version <&- 2>&-)
+rc=$?
+[ "$rc" = 0 ] && [ "$(head -n 1 <<<"$out")" = "p_rechner (Taschenrechner) $version" ] ||
+  fail "--version with standard input and error closed exited $rc, printed: $out"
+
 [ "$failures" = 0 ] || exit 1
 echo "p_rechner --help and --version answered"
