@@ -155,6 +155,25 @@ void TEdit::changeEvent(QEvent* event) {
   }
 }
 
+QPalette bevel_shades(const QPalette& colours) {
+  // Some styles give a role a translucent colour (a shadow of black at one
+  // tenth, meant for drop shadows); over a style's frame it would come out as
+  // whatever lies beneath. The bevel lies on the window's face, so each shade
+  // is what it gives there.
+  const QColor face = colours.color(QPalette::Window).toRgb();
+  QPalette shades = colours;
+  for (const QPalette::ColorRole role : {QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight}) {
+    const QColor shade = colours.color(role).toRgb();
+    const double a = shade.alphaF();
+    const auto mix = [a](double over, double under) { return over * a + under * (1 - a); };
+    shades.setColor(colours.currentColorGroup(), role,
+                    QColor::fromRgbF(static_cast<float>(mix(shade.redF(), face.redF())),
+                                     static_cast<float>(mix(shade.greenF(), face.greenF())),
+                                     static_cast<float>(mix(shade.blueF(), face.blueF()))));
+  }
+  return shades;
+}
+
 bool bevel_shows(const QPalette& colours) {
   // Below about 1.1:1 two neighbouring greys run together on an ordinary
   // screen; Fusion's light edge on its window colour is 1.15:1.
@@ -196,13 +215,14 @@ bool TEdit::style_marks_focus() {
 void TEdit::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
   if (hasFocus() && style_marks_focus()) return;
-  if (!bevel_shows(palette())) return;
+  const QPalette shades = bevel_shades(palette());
+  if (!bevel_shows(shades)) return;
   // Over the style's frame, which is no wider than two pixels, so that the
   // text stays where the style put it. Sunken: dark outside and shadow
-  // inside at the top and left, light outside and the button face inside at
-  // the bottom and right.
+  // inside at the top and left, light outside and midlight inside at the
+  // bottom and right.
   QPainter painter(this);
-  qDrawWinPanel(&painter, rect(), palette(), /*sunken=*/true);
+  qDrawWinPanel(&painter, rect(), shades, /*sunken=*/true);
 }
 
 TEdit::~TEdit() { release_caret(this); }

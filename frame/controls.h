@@ -60,7 +60,7 @@ QString first_line(const QString& text);
 // It draws a sunken two-pixel border, darker at the top and left, lighter
 // at the bottom and right, in place of the style's flat frame; the text keeps
 // its place. The border's shades are the palette's dark, shadow, light and
-// button colours, so they follow the user's theme. Where the theme has no
+// midlight colours, so they follow the user's theme. Where the theme has no
 // shade visibly darker or lighter than the window (a high-contrast theme on
 // white, or a dark palette whose "shadow" is near white), a bevel cannot
 // show and the style's own frame stays. A field with the focus shows the
@@ -123,9 +123,14 @@ class TEdit : public QLineEdit {
 // layouts send as KP_Decimal or KP_Separator, and no Ctrl, Alt or Meta.
 bool is_keypad_decimal(const QKeyEvent& event);
 
+// The palette with the bevel's shades (dark, shadow, light, midlight) of its
+// current colour group made opaque, each as it looks on the window colour.
+QPalette bevel_shades(const QPalette& colours);
+
 // Whether a sunken bevel in `colours`' current colour group shows on the
 // window colour: its dark and shadow shades visibly darker than the window,
-// its light shade visibly lighter.
+// its light shade visibly lighter. Judges the colours as given, so pass
+// bevel_shades().
 bool bevel_shows(const QPalette& colours);
 
 // A push button that is never a default or cancel button. Enter and Space
