@@ -9,7 +9,8 @@ screen's pixels, the window manager and the clipboard.
 Cases:
   theme_NAME    the title reads and each field's border shows under the
                 theme NAME (see THEMES); the style's focus indication shows
-  keypad_LAYOUT the keypad's decimal key on the X layout LAYOUT (us, de)
+  keypad_LAYOUT the keypad's decimal key on the X layout LAYOUT (us, de) in
+                a German locale; keypad_LAYOUT_c in the C locale
   small_screen  the window's place on an 800x600 and a 1280x1024 screen
 
 A theme whose Debian package this release does not have is skipped by name
@@ -188,10 +189,10 @@ def num_lock_on():
     return "Num Lock:    on" in out
 
 
-def case_keypad(layout, program, shots):
-    """The keypad's decimal key types the locale's separator in the operand
-    fields, whatever the layout sends (KP_Decimal on us, KP_Separator on
-    de); the main keyboard's keys type what the layout says."""
+def case_keypad(layout, sep, program):
+    """The keypad's decimal key types the locale's separator `sep` in the
+    operand fields, whatever the layout sends (KP_Decimal on us, KP_Separator
+    on de); the main keyboard's keys type what the layout says."""
     w.run("setxkbmap", "-layout", layout)
     if not num_lock_on():
         press_keycode(KEYCODE_NUM_LOCK)
@@ -207,7 +208,7 @@ def case_keypad(layout, program, shots):
 
     for field, field_name in ((EZ1, "first operand"), (EZ2, "second operand")):
         got = typed_with_keypad(field)
-        check(f"{layout}: the keypad's decimal key types ',' in the {field_name}", got == "12,5", repr(got))
+        check(f"{layout}: the keypad's decimal key types {sep!r} in the {field_name}", got == f"12{sep}5", repr(got))
 
     # The calculation a user of this layout makes: 12,5 + 4.
     program.click(EZ2)
@@ -215,10 +216,10 @@ def case_keypad(layout, program, shots):
     type_text("4")
     program.click(B_PLUS)
     result = program.text_of(w.EERG)
-    check(f"{layout}: 12,5 + 4 typed with the keypad gives 16,5", result == "16,5", repr(result))
+    check(f"{layout}: 12{sep}5 + 4 typed with the keypad gives 16{sep}5", result == f"16{sep}5", repr(result))
 
-    # The main keyboard's full stop, comma and the keypad's other keys stay
-    # as the layout types them.
+    # The main keyboard's full stop and comma and the keypad's other keys
+    # stay as the layout types them.
     program.click(EZ1)
     key("ctrl+a", "BackSpace")
     type_text("1.2,3")
@@ -230,26 +231,63 @@ def case_keypad(layout, program, shots):
 # ---- small screen -------------------------------------------------------
 
 
+class Panel:
+    """A dock at the screen's right edge, as a desktop's panel: it reserves
+    `width` pixels, which the window manager takes off the work area."""
+
+    def __init__(self, screen_w, screen_h, width):
+        from Xlib import X, Xatom
+        from Xlib.display import Display
+        self.display = Display()
+        root = self.display.screen().root
+        self.window = root.create_window(screen_w - width, 0, width, screen_h, 0, X.CopyFromParent)
+        atom = self.display.intern_atom
+        self.window.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [atom("_NET_WM_WINDOW_TYPE_DOCK")])
+        # left, right, top, bottom, then the start and end of each.
+        self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                                    [0, width, 0, 0, 0, 0, 0, screen_h - 1, 0, 0, 0, 0])
+        self.window.map()
+        self.display.sync()
+        wait_for("the work area without the panel",
+                 lambda: w.numbers(w.run("xprop", "-root", "_NET_WORKAREA").partition("=")[2])[2:4]
+                 == [screen_w - width, screen_h])
+
+    def close(self):
+        self.display.close()
+
+
 def case_small_screen(program_path):
     """On an 800x600 screen the window moves left just enough to lie within
-    it, its size unchanged; on a large screen it keeps its stored place."""
-    for (width, height), expected in (((800, 600), (365, 133)), ((1280, 1024), (467, 133))):
+    the screen's work area, its size unchanged; on a large screen it keeps
+    its stored place."""
+    rows = (
+        # screen, panel width at the right, expected outer frame's place
+        ((800, 600), 0, (365, 133)),
+        ((800, 600), 100, (265, 133)),
+        ((1280, 1024), 0, (467, 133)),
+    )
+    for (width, height), panel_width, expected in rows:
+        what = f"{width}x{height}" + (f" with a panel of {panel_width}" if panel_width else "")
         w.SCREEN_W, w.SCREEN_H = width, height
         with tempfile.TemporaryDirectory() as workdir:
             session = w.XSession(workdir)
+            panel = Panel(width, height, panel_width) if panel_width else None
             program = None
             try:
+                # Window ids start afresh with each X server.
+                w.Program.known.clear()
                 program = w.Program(program_path)
                 frame = w.outer_frame(program.main)
-                print(f"  {width}x{height}: outer frame {frame}")
-                check(f"{width}x{height}: outer frame at {expected}, 435x300", frame == (*expected, 435, 300),
-                      str(frame))
-                check(f"{width}x{height}: wholly on the screen",
-                      frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width
+                print(f"  {what}: outer frame {frame}")
+                check(f"{what}: outer frame at {expected}, 435x300", frame == (*expected, 435, 300), str(frame))
+                check(f"{what}: wholly within the work area",
+                      frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width - panel_width
                       and frame[1] + frame[3] <= height, str(frame))
             finally:
                 if program is not None:
                     program.end()
+                if panel is not None:
+                    panel.close()
                 session.close()
 
 
@@ -289,7 +327,11 @@ def main():
             os.environ["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
             run_case = lambda program: case_theme(theme, marks_focus, program, shots)  # noqa: E731
         elif case_name.startswith("keypad_"):
-            run_case = lambda program: case_keypad(case_name[len("keypad_"):], program, shots)  # noqa: E731
+            layout, _, locale = case_name[len("keypad_"):].partition("_")
+            sep = "." if locale == "c" else ","
+            if locale == "c":
+                os.environ["LANG"] = "C.UTF-8"
+            run_case = lambda program: case_keypad(layout, sep, program)  # noqa: E731
         else:
             print(f"no case {case_name}", file=sys.stderr)
             return 2
