@@ -11,7 +11,8 @@ Cases:
                 theme NAME (see THEMES); the style's focus indication shows
   keypad_LAYOUT the keypad's decimal key on the X layout LAYOUT (us, de) in
                 a German locale; keypad_LAYOUT_c in the C locale
-  small_screen  the window's place on an 800x600 and a 1280x1024 screen
+  small_screen  the window's place on an 800x600 screen, with and without a
+                panel, and on a 1280x1024 one
 
 A theme whose Debian package this release does not have is skipped by name
 (exit code 77); one whose package exists but is missing fails: run
