@@ -1,9 +1,11 @@
 #include "controls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,11 +13,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 
 #include <limits>
+#include <utility>
 
 #include "accessible_edit.h"
+#include "contrast.h"
 
 namespace frame {
 
@@ -33,9 +39,37 @@ void TLabel::set_caption(const QString& caption) {
   fit_to_caption();
 }
 
+void TLabel::set_prefers_black(bool prefers_black) {
+  prefers_black_ = prefers_black;
+  choose_text_colour();
+}
+
 void TLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (event->type() == QEvent::FontChange) fit_to_caption();
+  // Again whenever the theme's colours change.
+  if (event->type() == QEvent::PaletteChange) choose_text_colour();
+}
+
+void TLabel::choose_text_colour() {
+  if (!prefers_black_) return;
+  // The window text colour as the label would have it without its own; the
+  // label's palette holds the colour chosen last time.
+  const QPalette inherited = parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette(this);
+  QPalette colours = palette();
+  bool changed = false;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const QColor background = colours.color(group, QPalette::Window);
+    const QColor wanted = contrast_ratio(Qt::black, background) >= kReadableContrast
+                              ? QColor(Qt::black)
+                              : inherited.color(group, QPalette::WindowText);
+    if (colours.color(group, QPalette::WindowText) == wanted) continue;
+    colours.setColor(group, QPalette::WindowText, wanted);
+    changed = true;
+  }
+  // Setting the palette sends another PaletteChange, which then finds
+  // nothing to change.
+  if (changed) setPalette(colours);
 }
 
 void TLabel::fit_to_caption() {
@@ -115,15 +149,80 @@ void TEdit::hide_inactive_selection() {
 void TEdit::changeEvent(QEvent* event) {
   QLineEdit::changeEvent(event);
   // Again whenever the colours come anew from the application or the style.
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) hide_inactive_selection();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    hide_inactive_selection();
+    style_marks_focus_.reset();
+  }
+}
+
+QPalette bevel_shades(const QPalette& colours) {
+  // Some styles give a role a translucent colour (a shadow of black at one
+  // tenth, meant for drop shadows); over a style's frame it would come out as
+  // whatever lies beneath. The bevel lies on the window's face, so each shade
+  // is what it gives there.
+  const QColor face = colours.color(QPalette::Window).toRgb();
+  QPalette shades = colours;
+  for (const QPalette::ColorRole role : {QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight}) {
+    const QColor shade = colours.color(role).toRgb();
+    const double a = shade.alphaF();
+    const auto mix = [a](double over, double under) { return over * a + under * (1 - a); };
+    shades.setColor(colours.currentColorGroup(), role,
+                    QColor::fromRgbF(static_cast<float>(mix(shade.redF(), face.redF())),
+                                     static_cast<float>(mix(shade.greenF(), face.greenF())),
+                                     static_cast<float>(mix(shade.blueF(), face.blueF()))));
+  }
+  return shades;
+}
+
+bool bevel_shows(const QPalette& colours) {
+  // Below about 1.1:1 two neighbouring greys run together on an ordinary
+  // screen; Fusion's light edge on its window colour is 1.15:1.
+  constexpr double kVisibleStep = 1.1;
+  const QColor window = colours.color(QPalette::Window);
+  const double window_luminance = relative_luminance(window);
+  const auto darker = [&](QPalette::ColorRole role) {
+    const QColor shade = colours.color(role);
+    return relative_luminance(shade) < window_luminance && contrast_ratio(shade, window) >= kVisibleStep;
+  };
+  const QColor light = colours.color(QPalette::Light);
+  return darker(QPalette::Dark) && darker(QPalette::Shadow) && relative_luminance(light) > window_luminance &&
+         contrast_ratio(light, window) >= kVisibleStep;
+}
+
+bool TEdit::style_marks_focus() {
+  if (!style_marks_focus_) {
+    // The style's panel for this field drawn twice, with the focus and
+    // without, in an active window.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), size());
+    option.state |= QStyle::State_Active;
+    const auto drawn = [&](bool focused) {
+      QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QStyleOptionFrame panel = option;
+      panel.state.setFlag(QStyle::State_HasFocus, focused);
+      QPainter painter(&image);
+      style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+      painter.end();
+      return image;
+    };
+    style_marks_focus_ = drawn(true) != drawn(false);
+  }
+  return *style_marks_focus_;
 }
 
 void TEdit::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
+  if (hasFocus() && style_marks_focus()) return;
+  const QPalette shades = bevel_shades(palette());
+  if (!bevel_shows(shades)) return;
   // Over the style's frame, which is no wider than two pixels, so that the
-  // text stays where the style put it.
+  // text stays where the style put it. Sunken: dark outside and shadow
+  // inside at the top and left, light outside and midlight inside at the
+  // bottom and right.
   QPainter painter(this);
-  qDrawWinPanel(&painter, rect(), palette(), /*sunken=*/true);
+  qDrawWinPanel(&painter, rect(), shades, /*sunken=*/true);
 }
 
 TEdit::~TEdit() { release_caret(this); }
@@ -188,9 +287,26 @@ void TEdit::paste(QClipboard::Mode mode) {
   setModified(true);
 }
 
+bool is_keypad_decimal(const QKeyEvent& event) {
+  // X keysyms, which Qt passes on as the native virtual key.
+  constexpr quint32 kKeypadSeparator = 0xffac;  // XK_KP_Separator
+  constexpr quint32 kKeypadDecimal = 0xffae;    // XK_KP_Decimal
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const quint32 keysym = event.nativeVirtualKey();
+  if (keysym == kKeypadSeparator || keysym == kKeypadDecimal) return true;
+  return (event.modifiers() & Qt::KeypadModifier) && (event.key() == Qt::Key_Period || event.key() == Qt::Key_Comma);
+}
+
+void TEdit::set_keypad_separator(std::function<QChar()> separator) { keypad_separator_ = std::move(separator); }
+
 void TEdit::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
     paste();
+    event->accept();
+    return;
+  }
+  if (keypad_separator_ && !isReadOnly() && is_keypad_decimal(*event)) {
+    insert(QString(keypad_separator_()));
     event->accept();
     return;
   }

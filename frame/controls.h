@@ -7,23 +7,37 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+class QKeyEvent;
+
+#include <functional>
+#include <optional>
+
 namespace frame {
 
 // A one-line caption whose size always follows its text in its font; the left
 // edge stays put, so a longer caption grows to the right. An empty caption is
 // measured as one blank. Paints the window colour behind its text.
+//
+// A label that prefers black draws its text in black wherever black reads
+// against the window colour (a contrast of at least kReadableContrast), and
+// otherwise in the palette's window text colour: under a dark theme black
+// text would vanish into the background.
 class TLabel : public QLabel {
   Q_OBJECT
 
  public:
   explicit TLabel(QWidget* parent);
   void set_caption(const QString& caption);
+  void set_prefers_black(bool prefers_black);
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   void fit_to_caption();
+  void choose_text_colour();
+
+  bool prefers_black_ = false;
 };
 
 // The text up to its first line break, or all of it if it has none. Line
@@ -45,7 +59,13 @@ QString first_line(const QString& text);
 //
 // It draws a sunken two-pixel border, darker at the top and left, lighter
 // at the bottom and right, in place of the style's flat frame; the text keeps
-// its place.
+// its place. The border's shades are the palette's dark, shadow, light and
+// midlight colours, so they follow the user's theme. Where the theme has no
+// shade visibly darker or lighter than the window (a high-contrast theme on
+// white, or a dark palette whose "shadow" is near white), a bevel cannot
+// show and the style's own frame stays. A field with the focus shows the
+// style's focus indication instead of the border, where the style has one;
+// where it has none, the caret alone marks the focus.
 //
 // A selection shows only while the field has the focus: in a window that is
 // not active the selection stays but is drawn as plain text.
@@ -72,6 +92,11 @@ class TEdit : public QLineEdit {
   // than kSteadyCaretLength characters is pasted as a new whole text, which
   // the field's undo does not take back.
   void paste(QClipboard::Mode mode = QClipboard::Clipboard);
+  // From now on the keypad's decimal key types what `separator` gives at the
+  // moment of the key press, whatever the keyboard layout puts on that key:
+  // a US layout in a German locale would type a full stop the calculator
+  // does not read. Every other key types what the layout says.
+  void set_keypad_separator(std::function<QChar()> separator);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -86,7 +111,27 @@ class TEdit : public QLineEdit {
  private:
   void update_caret(bool focused);
   void hide_inactive_selection();
+  bool style_marks_focus();
+
+  // Whether the style draws a field with the focus differently; found out
+  // once per style and palette.
+  std::optional<bool> style_marks_focus_;
+  std::function<QChar()> keypad_separator_;
 };
+
+// Whether the key is the keypad's decimal key with the number lock on, which
+// layouts send as KP_Decimal or KP_Separator, and no Ctrl, Alt or Meta.
+bool is_keypad_decimal(const QKeyEvent& event);
+
+// The palette with the bevel's shades (dark, shadow, light, midlight) of its
+// current colour group made opaque, each as it looks on the window colour.
+QPalette bevel_shades(const QPalette& colours);
+
+// Whether a sunken bevel in `colours`' current colour group shows on the
+// window colour: its dark and shadow shades visibly darker than the window,
+// its light shade visibly lighter. Judges the colours as given, so pass
+// bevel_shades().
+bool bevel_shows(const QPalette& colours);
 
 // A push button that is never a default or cancel button. Enter and Space
 // click it while it has the focus; Right and Down move the focus on in tab

@@ -52,6 +52,14 @@ int mul_div(int a, int b, int c) noexcept {
   return static_cast<int>(product >= 0 ? (product + half) / c : -((-product + half) / c));
 }
 
+QPoint fit_into(const QRect& frame, const QRect& available) noexcept {
+  const auto fit = [](int at, int length, int area_start, int area_length) {
+    return std::max(std::min(at, area_start + area_length - length), area_start);
+  };
+  return {fit(frame.x(), frame.width(), available.x(), available.width()),
+          fit(frame.y(), frame.height(), available.y(), available.height())};
+}
+
 TForm::TForm(const FormDescription& description, int pixels_per_inch)
     : QWidget(nullptr), description_(description) {
   static const bool form_role_known = (QAccessible::installFactory(&form_accessible), true);
@@ -86,7 +94,12 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
   // The stored position and size are those of the outer frame. Qt places a
   // window's frame at move()'s point, but resize() sets the inner size; the
   // size is corrected once the window manager has told the frame's extents.
-  move(description.left, description.top);
+  // On a screen too small for the stored place, the window moves just far
+  // enough to lie within the screen's area left free by panels and docks.
+  const QRect stored(description.left, description.top, description.width, description.height);
+  const QScreen* screen = QGuiApplication::screenAt(stored.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  move(screen != nullptr ? fit_into(stored, screen->availableGeometry()) : stored.topLeft());
   resize(description.width, description.height);
 }
 
@@ -105,11 +118,7 @@ TLabel* TForm::add_label(const ControlDescription& c) {
   auto* label = new TLabel(client_);
   if (c.font != nullptr) {
     label->setFont(make_font(*c.font, scaled(-c.font->height)));
-    if (c.font->black) {
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, Qt::black);
-      label->setPalette(palette);
-    }
+    label->set_prefers_black(c.font->black);
   }
   label->move(place(c).topLeft());
   label->set_caption(from_utf8(c.text));

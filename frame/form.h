@@ -26,6 +26,14 @@ int screen_pixels_per_inch();
 // a * b / c rounded to the nearest integer, halves away from zero; c > 0.
 int mul_div(int a, int b, int c) noexcept;
 
+// Where a window whose outer frame is `frame` goes so that it lies wholly
+// within `available`: where it already does, at its own place; otherwise
+// moved, never resized, just far enough, as window managers place their own
+// windows. One larger than the area keeps its top-left corner in the area.
+//   (467,133 435x300) in (0,0 800x600)  -> 365,133
+//   (467,133 435x300) in (0,0 1280x1024) -> 467,133
+QPoint fit_into(const QRect& frame, const QRect& available) noexcept;
+
 class TForm : public QWidget {
   Q_OBJECT
 

@@ -10,7 +10,7 @@ struct FontDescription {
   std::string_view family;
   int height;  // negative: the characters' pixel height at the form's density
   bool bold = false;
-  bool black = false;  // text in black rather than the window text colour
+  bool black = false;  // text in black where it reads, rather than the window text colour
 };
 
 struct ControlDescription {

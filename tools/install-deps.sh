@@ -24,6 +24,13 @@ gui=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
 
 # The screen reader Orca, which the screen-reader test runs and listens to.
 gui+=(orca)
+# setxkbmap, for the keyboard-layout test.
+gui+=(x11-xkb-utils)
+# The themes the theme tests run under: GNOME's through Qt's GTK platform
+# theme, Adwaita's Qt styles (dark and high contrast), qt6ct's colour
+# schemes. Installed where the Debian release has them; the tests skip a
+# theme whose package it lacks.
+themes=(qt6-gtk-platformtheme adwaita-qt6 qt6ct)
 
 profile=${1:-core}
 case $profile in
@@ -46,6 +53,25 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 [ "$profile" = only ] && exit 0
+
+if [ "$profile" = gui ]; then
+  wanted_themes=()
+  for p in "${themes[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || wanted_themes+=("$p")
+  done
+  if [ ${#wanted_themes[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    available=()
+    for p in "${wanted_themes[@]}"; do
+      if apt-cache show "$p" >/dev/null 2>&1; then available+=("$p"); else echo "Not in this Debian release: $p"; fi
+    done
+    if [ ${#available[@]} -gt 0 ]; then
+      echo "Installing: ${available[*]}"
+      apt-get install -y -qq --no-install-recommends "${available[@]}" >/dev/null
+    fi
+  fi
+fi
 
 # The tests read numbers in a German and a C locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

@@ -70,6 +70,12 @@ TForm1::TForm1(int pixels_per_inch)
   connect(BLoeschen, &frame::TButton::clicked, this, &TForm1::BLoeschenClick);
   connect(BEnde, &frame::TButton::clicked, this, &TForm1::BEndeClick);
 
+  // The keypad's decimal key types the separator the operands are read with,
+  // whatever the keyboard layout has on it.
+  for (frame::TEdit* operand : {EZ1, EZ2}) {
+    operand->set_keypad_separator([] { return QChar::fromLatin1(calc::decimal_separator()); });
+  }
+
   // Operands are read and results written with the user's decimal separator,
   // read again whenever the formats may have changed.
   if (frame::TApplication* app = frame::TApplication::instance()) {

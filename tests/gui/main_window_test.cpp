@@ -67,7 +67,9 @@ class MainWindowTest : public QObject, private rechner_test::ShownFormFixture<TF
   void window_at_start() {
     TForm1& form = shown_form();
     QCOMPARE(form.windowTitle(), QStringLiteral("Taschenrechner"));
-    QCOMPARE(form.frameGeometry(), QRect(467, 133, 435, 300));
+    // Qt's offscreen screen is 800x600, too narrow for the stored place
+    // (467 + 435 > 800): the window moves left just until it fits.
+    QCOMPARE(form.frameGeometry(), QRect(365, 133, 435, 300));
     QCOMPARE(form.EZ1->text(), QString());
     QCOMPARE(form.EZ2->text(), QString());
     QCOMPARE(form.EErg->text(), QString());
@@ -557,7 +559,7 @@ class MainWindowTest : public QObject, private rechner_test::ShownFormFixture<TF
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // The outer size stays; the wider layout scrolls.
-    QCOMPARE(form.frameGeometry(), QRect(467, 133, 435, 300));
+    QCOMPARE(form.frameGeometry(), QRect(365, 133, 435, 300));
     QTRY_VERIFY(form.scroll_area()->horizontalScrollBar()->isVisible());
   }
 };
