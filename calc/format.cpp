@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <string_view>
 
 #include "ext80.h"
 #include "pow10.h"
@@ -83,12 +84,20 @@ DecimalForm decimal_form(double v) noexcept {
 }
 
 std::string FormatResult(double v) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  if (((bits >> 52) & 0x7FF) == 0x7FF) return (bits << 12) != 0 ? "NAN" : "INF";
-  const DecimalForm f = decimal_form(v);
-  if (f.digit_count == 0) return "0";
-  const char separator = decimal_separator();
   char out[kMaxResultLength];
+  return std::string(out, format_result_into(v, out));
+}
+
+std::size_t format_result_into(double v, char (&out)[kMaxResultLength]) noexcept {
+  const auto text = [&out](std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = s[i];
+    return s.size();
+  };
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  if (((bits >> 52) & 0x7FF) == 0x7FF) return text((bits << 12) != 0 ? "NAN" : "INF");
+  const DecimalForm f = decimal_form(v);
+  if (f.digit_count == 0) return text("0");
+  const char separator = decimal_separator();
   char* p = out;
   if (f.is_negative) *p++ = '-';
   const int e = f.exponent;
@@ -131,7 +140,7 @@ std::string FormatResult(double v) {
     for (int i = 0; i < -e; ++i) *p++ = '0';
     put_digits(0, n);
   }
-  return std::string(out, p);
+  return static_cast<std::size_t>(p - out);
 }
 
 }  // namespace calc

@@ -35,4 +35,7 @@ inline constexpr std::size_t kMaxResultLength = 22;
 // format covers every double.
 std::string FormatResult(double v);
 
+// The same text written into `out`, without a string; returns its length.
+std::size_t format_result_into(double v, char (&out)[kMaxResultLength]) noexcept;
+
 }  // namespace calc
