@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <cstring>
 #include <utility>
 
 #include "arith.h"
@@ -7,6 +8,7 @@
 #include "convert.h"
 #include "errors.h"
 #include "format.h"
+#include "separator.h"
 #include "substitute_window.h"
 
 namespace calc {
@@ -153,14 +155,12 @@ Operation operation_of(char op) {
   }
 }
 
-// A result text is digits, '-', 'E' and the separator; only a separator
-// that needs an escape sends it through append_escaped.
-bool needs_no_escape(std::string_view text) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7F || c == '\\') return false;
-  }
-  return true;
+// A result text is digits, '-', 'E' and the separator: only a separator
+// that needs an escape (a locale's may be any byte) sends it through
+// append_escaped.
+bool result_needs_escape() {
+  const auto c = static_cast<unsigned char>(decimal_separator());
+  return c <= 0x20 || c >= 0x7F || c == '\\';
 }
 
 // An operand field as the calculation reads it: the field itself when it
@@ -199,12 +199,13 @@ void append_calculation(std::string_view a, char op, std::string_view b, std::st
     append_escaped(e.message(), out);
     return;
   }
-  char text[kMaxResultLength];
-  const std::string_view shown(text, format_result_into(result, text));
-  out += "ok\t";
-  if (needs_no_escape(shown)) {
-    out += shown;
+  char answer[3 + kResultBufferSize];
+  std::memcpy(answer, "ok\t", 3);
+  const std::string_view shown(answer + 3, format_result_into(result, answer + 3));
+  if (!result_needs_escape()) {
+    out.append(answer, 3 + shown.size());
   } else {
+    out += "ok\t";
     append_escaped(shown, out);
   }
 }
