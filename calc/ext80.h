@@ -98,4 +98,9 @@ int ext_compare_magnitude(Ext80 a, Ext80 b) noexcept;
 // command (StoreDouble) is this rounding plus the fault on overflow.
 double ext_to_double(Ext80 x, unsigned& flags) noexcept;
 
+// The same rounding by its general steps alone, without the short path that
+// ext_to_double takes for values in the normal double range; a test and the
+// fuzzer hold the two to the same bits and conditions.
+double ext_to_double_general(Ext80 x, unsigned& flags) noexcept;
+
 }  // namespace calc

@@ -210,6 +210,30 @@ TEST(StoreDouble, AgreesWithExactRoundingOnRandomValues) {
   }
 }
 
+// The short path for the normal double range against the general steps:
+// random values (many at the range's edges, where the short path ends) and
+// the ties and their neighbours in every binade, bits and conditions alike.
+TEST(StoreDouble, ShortPathAgreesWithTheGeneralSteps) {
+  const std::uint64_t seed = 0x5407;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const auto check = [](Ext80 x) {
+    unsigned flags = 0;
+    unsigned general_flags = 0;
+    const double got = calc::ext_to_double(x, flags);
+    const double want = calc::ext_to_double_general(x, general_flags);
+    ASSERT_EQ(bits_of(got), bits_of(want)) << hex_of(x);
+    ASSERT_EQ(flags, general_flags) << hex_of(x);
+  };
+  for (int i = 0; i < kRandomCases; ++i) check(random_ext(rng, true));
+  for (int biased = 1; biased < 2047; ++biased) {
+    const double d = double_of_bits((std::uint64_t{static_cast<unsigned>(biased)} << 52) | (rng() & 0x000FFFFFFFFFFFFFull));
+    if (std::fabs(d) == DBL_MAX) continue;
+    const TieInputs t = tie_inputs(d);
+    for (const Ext80 x : {t.below, t.at, t.above, calc::ext_from_double(d)}) check(x);
+  }
+}
+
 // ------------------------------------------------------- the four operations
 
 struct OpCase {
