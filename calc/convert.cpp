@@ -161,12 +161,13 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
   if (integer != 0 && n != 0) {
     unsigned flags = 0;
     // The steps scale_pow10 takes, with its one step for |n| < 32 done
-    // here without the call. |n| <= 1018 stays within the range,
+    // here without the call (a division of two normal values, the
+    // quotient far inside the range). |n| <= 1018 stays within the range,
     // 10^999 x (10^19 - 1) included.
     if (n > 0 && n < 32) {
       x = ext_mul(x, kPow10Small[n], flags);
     } else if (n < 0 && n > -32) {
-      x = ext_div(x, kSmallDivisors[-n], flags);
+      x = ext_div_normal(x, kSmallDivisors[-n]);
     } else {
       x = scale_pow10(x, n, flags);
     }

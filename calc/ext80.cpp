@@ -242,6 +242,33 @@ Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept {
   });
 }
 
+Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
+  assert((a.sig & Ext80::kIntegerBit) != 0 && (b.value.sig & Ext80::kIntegerBit) != 0);
+  const std::uint64_t d = b.value.sig;
+  // As in divide_with: 64 quotient bits with the leading one at bit 63.
+  int biased = a.biased_exp() - b.value.biased_exp() + kBias;
+  u128 num;
+  if (a.sig >= d) {
+    num = u128{a.sig} << 63;
+  } else {
+    num = u128{a.sig} << 64;
+    biased -= 1;
+  }
+  std::uint64_t rem;
+  std::uint64_t q = divide_128_by_64_preinv(num, d, b.reciprocal, rem);
+  // The remainder against half the divisor rounds: above, up; at it, to even.
+  const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
+  if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {
+    if (++q == 0) {
+      q = Ext80::kIntegerBit;
+      ++biased;
+    }
+  }
+  assert(biased >= 1 && biased <= Ext80::kMaxBiasedExp);
+  const std::uint16_t sign = (a.sign_exp ^ b.value.sign_exp) & Ext80::kSignMask;
+  return Ext80{static_cast<std::uint16_t>(sign | biased), q};
+}
+
 Ext80 ext_from_uint64(std::uint64_t v) noexcept {
   if (v == 0) return kExtPosZero;
   const int lead = std::countl_zero(v);

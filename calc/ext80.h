@@ -80,6 +80,12 @@ struct ExtDivisor {
 };
 Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept;
 
+// The same division for the common case alone: a and b normal and nonzero
+// (bit 63 of both significands set), their quotient normal; the operand
+// conversion divides its integer by a power of ten this way. No conditions
+// are reported. A test holds it to ext_div.
+Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept;
+
 // Exact conversions into the format.
 Ext80 ext_from_uint64(std::uint64_t v) noexcept;
 Ext80 ext_from_double(double d) noexcept;
