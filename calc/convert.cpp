@@ -78,38 +78,25 @@ constexpr auto kSmallDivisors = [] {
   return divisors;
 }();
 
-// Reads the run of digits at p into x = x * 10 + digit, eight and four at a
-// time where it can, counting them; false as soon as there are more than
-// nineteen, which would not fit. Inlined, so that x and the count stay in
-// registers instead of being stored at every byte read through a char
-// pointer, which may alias them.
+constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+// Reads the run of digits at p into x = x * 10 + digit, up to eight at a
+// time: each step reads a word (fewer bytes at the text's end), counts the
+// digits it starts with and adds their value at once. False as soon as there
+// are more than nineteen, which would not fit. Inlined, so that x and the
+// count stay in registers.
 [[gnu::always_inline]] inline bool read_digits(const char*& p, const char* end, std::uint64_t& x, std::size_t& count) noexcept {
-  while (end - p >= 8) {
-    const std::uint64_t eight = digits::load8(p);
-    if (!digits::all_digits(eight)) break;
-    if (count + 8 > kExactDigits) return false;
-    x = x * 100'000'000 + digits::value8(eight);
-    count += 8;
-    p += 8;
+  for (;;) {
+    const auto left = static_cast<std::size_t>(end - p);
+    const std::uint64_t word = left >= 8 ? digits::load8(p) : digits::load_short(p, left);
+    const int n = digits::leading_digits(word);
+    if (n == 0) return true;
+    count += static_cast<std::size_t>(n);
+    if (count > kExactDigits) return false;
+    x = x * kPow10Int[n] + digits::value_of_leading(word, n);
+    p += n;
+    if (n < 8) return true;
   }
-  if (end - p >= 4) {
-    // Four bytes as the high half of a word whose low half is "0000".
-    std::uint32_t four;
-    std::memcpy(&four, p, 4);
-    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
-    const std::uint64_t word = (std::uint64_t{four} << 32) | 0x30303030;
-    if (digits::all_digits(word)) {
-      if (count + 4 > kExactDigits) return false;
-      x = x * 10'000 + digits::value8(word);
-      count += 4;
-      p += 4;
-    }
-  }
-  for (; p != end && digits::is_digit(*p); ++p) {
-    if (++count > kExactDigits) return false;
-    x = x * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  return true;
 }
 
 // Writes the result in whole 8-byte words. Stored field by field (a 2-byte
@@ -174,12 +161,13 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
   if (integer != 0 && n != 0) {
     unsigned flags = 0;
     // The steps scale_pow10 takes, with its one step for |n| < 32 done
-    // here without the call. |n| <= 1018 stays within the range,
+    // here without the call (a division of two normal values, the
+    // quotient far inside the range). |n| <= 1018 stays within the range,
     // 10^999 x (10^19 - 1) included.
     if (n > 0 && n < 32) {
       x = ext_mul(x, kPow10Small[n], flags);
     } else if (n < 0 && n > -32) {
-      x = ext_div(x, kSmallDivisors[-n], flags);
+      x = ext_div_normal(x, kSmallDivisors[-n]);
     } else {
       x = scale_pow10(x, n, flags);
     }

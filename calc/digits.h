@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,34 @@ constexpr std::uint32_t value8(std::uint64_t v) {
   v = ((v & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
   v = ((v & 0x00FF00FF00FF00FF) * 6553601) >> 16;
   return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFF) * 42949672960001) >> 32);
+}
+
+// The n < 8 bytes at p as a word whose lowest byte is p[0], the bytes from
+// n on zero (no digit): two overlapping 4-byte reads for 4 to 7 bytes, three
+// byte reads for 1 to 3, so that no byte past p + n is touched.
+inline std::uint64_t load_short(const char* p, std::size_t n) {
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  if (n >= 4) {
+    const auto load4 = [&byte](std::size_t i) { return byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24; };
+    return load4(0) | load4(n - 4) << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
+}
+
+// The number of digits at the start of the word (0 to 8), its lowest byte
+// first. A byte below '0' borrows and one above '9' carries into its high
+// bit; a borrow or carry only disturbs the bytes above the first non-digit.
+constexpr int leading_digits(std::uint64_t v) {
+  const std::uint64_t not_digit =
+      ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+  return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
+}
+
+// The value of the first count (1 to 8) digits of the word: shifted up so
+// that zero bytes stand before them, read as eight.
+constexpr std::uint32_t value_of_leading(std::uint64_t v, int count) {
+  return value8(v << (8 * (8 - count)));
 }
 
 // The end of the run of digits that starts at p.

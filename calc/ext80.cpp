@@ -242,6 +242,33 @@ Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept {
   });
 }
 
+Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
+  assert((a.sig & Ext80::kIntegerBit) != 0 && (b.value.sig & Ext80::kIntegerBit) != 0);
+  const std::uint64_t d = b.value.sig;
+  // As in divide_with: 64 quotient bits with the leading one at bit 63.
+  int biased = a.biased_exp() - b.value.biased_exp() + kBias;
+  u128 num;
+  if (a.sig >= d) {
+    num = u128{a.sig} << 63;
+  } else {
+    num = u128{a.sig} << 64;
+    biased -= 1;
+  }
+  std::uint64_t rem;
+  std::uint64_t q = divide_128_by_64_preinv(num, d, b.reciprocal, rem);
+  // The remainder against half the divisor rounds: above, up; at it, to even.
+  const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
+  if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {
+    if (++q == 0) {
+      q = Ext80::kIntegerBit;
+      ++biased;
+    }
+  }
+  assert(biased >= 1 && biased <= Ext80::kMaxBiasedExp);
+  const std::uint16_t sign = (a.sign_exp ^ b.value.sign_exp) & Ext80::kSignMask;
+  return Ext80{static_cast<std::uint16_t>(sign | biased), q};
+}
+
 Ext80 ext_from_uint64(std::uint64_t v) noexcept {
   if (v == 0) return kExtPosZero;
   const int lead = std::countl_zero(v);
@@ -286,9 +313,30 @@ std::uint64_t ext_round_to_uint64(Ext80 x) noexcept {
   return whole;
 }
 
+// Values whose double is normal and whose rounding cannot carry out of the
+// double range (2^-1022 <= |x| < 2^1023) need neither the subnormal nor the
+// overflow steps: the significand's top 53 bits rounded on the 11 below.
+double ext_to_double(Ext80 x, unsigned& flags) noexcept {
+  const int biased = x.biased_exp();
+  if (biased >= kBias - 1022 && biased <= kBias + 1022 && (x.sig & Ext80::kIntegerBit) != 0) {
+    constexpr std::uint64_t kRestMask = (std::uint64_t{1} << 11) - 1;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 10;
+    const std::uint64_t rest = x.sig & kRestMask;
+    std::uint64_t kept = x.sig >> 11;  // 53 bits, the integer bit at bit 52
+    if (rest != 0) flags |= kFlagInexact;
+    if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+    // A carry to bit 53 is the next binade: adding kept with its integer bit
+    // to the exponent field does exactly that.
+    const std::uint64_t bits = (x.sign() ? std::uint64_t{1} << 63 : 0) +
+                               (static_cast<std::uint64_t>(biased - kBias + 1022) << 52) + kept;
+    return std::bit_cast<double>(bits);
+  }
+  return ext_to_double_general(x, flags);
+}
+
 // The one rounding exit of the double format and the only place its
 // overflow bound lives.
-double ext_to_double(Ext80 x, unsigned& flags) noexcept {
+double ext_to_double_general(Ext80 x, unsigned& flags) noexcept {
   const std::uint64_t sign_bit = x.sign() ? std::uint64_t{1} << 63 : 0;
   constexpr std::uint64_t kInfBits = std::uint64_t{0x7FF} << 52;
   if (!x.is_finite()) {

@@ -80,6 +80,12 @@ struct ExtDivisor {
 };
 Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept;
 
+// The same division for the common case alone: a and b normal and nonzero
+// (bit 63 of both significands set), their quotient normal; the operand
+// conversion divides its integer by a power of ten this way. No conditions
+// are reported. A test holds it to ext_div.
+Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept;
+
 // Exact conversions into the format.
 Ext80 ext_from_uint64(std::uint64_t v) noexcept;
 Ext80 ext_from_double(double d) noexcept;
@@ -97,5 +103,10 @@ int ext_compare_magnitude(Ext80 a, Ext80 b) noexcept;
 // the result is an infinity of the value's sign. The double store of a
 // command (StoreDouble) is this rounding plus the fault on overflow.
 double ext_to_double(Ext80 x, unsigned& flags) noexcept;
+
+// The same rounding by its general steps alone, without the short path that
+// ext_to_double takes for values in the normal double range; a test and the
+// fuzzer hold the two to the same bits and conditions.
+double ext_to_double_general(Ext80 x, unsigned& flags) noexcept;
 
 }  // namespace calc

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace calc {
@@ -26,6 +27,15 @@ struct DecimalForm {
 
 DecimalForm decimal_form(double v) noexcept;
 
+// The first rounding stage's shortcut: |v| x 10^k rounded to extended and
+// then to an integer (ties to even both times), for 0 <= k <= 27, where
+// 10^k is exact in extended and the two roundings can be done on one
+// 128-bit product. False (n untouched) where it does not apply: another k,
+// a subnormal, an integer of 2^63 or more. Where it applies, the result is
+// that of ext_round_to_uint64(ext_mul(ext_from_double(|v|), 10^k)), which a
+// test and the fuzzer hold it to.
+bool scale_to_integer_by_exact_power(double v, int k, std::uint64_t& n) noexcept;
+
 // The longest text: "-", a digit, the separator, 14 digits, "E-", 3 digits.
 inline constexpr std::size_t kMaxResultLength = 22;
 
@@ -34,5 +44,13 @@ inline constexpr std::size_t kMaxResultLength = 22;
 // "INF" and a NaN "NAN", although no stored result is ever either: the
 // format covers every double.
 std::string FormatResult(double v);
+
+// Room format_result_into needs: the text is built with whole-word copies,
+// and the bytes past its end are scratch.
+inline constexpr std::size_t kResultBufferSize = 64;
+
+// The same text written at `out`, which has kResultBufferSize bytes of
+// room, without a string; returns its length.
+std::size_t format_result_into(double v, char* out) noexcept;
 
 }  // namespace calc

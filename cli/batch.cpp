@@ -1,7 +1,14 @@
 #include "batch.h"
 
+#include <cstring>
+#include <utility>
+
+#include "arith.h"
 #include "commands.h"
+#include "convert.h"
 #include "errors.h"
+#include "format.h"
+#include "separator.h"
 #include "substitute_window.h"
 
 namespace calc {
@@ -164,6 +171,85 @@ Outcome calculate(std::string_view a, char op, std::string_view b) {
   return Outcome{Outcome::kOk, window.eerg, {}};
 }
 
+void append_outcome(const Outcome& outcome, std::string& out) {
+  switch (outcome.kind) {
+    case Outcome::kOk: out += "ok\t"; break;
+    case Outcome::kRefused: out += "refused\t"; break;
+    case Outcome::kError:
+      out += "error\t";
+      out += outcome.class_name;
+      out += '\t';
+      break;
+  }
+  append_escaped(outcome.text, out);
+}
+
+namespace {
+
+Operation operation_of(char op) {
+  switch (op) {
+    case '+': return Operation::kAdd;
+    case '-': return Operation::kSubtract;
+    case '*': return Operation::kMultiply;
+    default: return Operation::kDivide;
+  }
+}
+
+// A result text is digits, '-', 'E' and the separator: only a separator
+// that needs an escape (a locale's may be any byte) sends it through
+// append_escaped.
+bool result_needs_escape() {
+  const auto c = static_cast<unsigned char>(decimal_separator());
+  return c <= 0x20 || c >= 0x7F || c == '\\';
+}
+
+// An operand field as the calculation reads it: the field itself when it
+// holds no escape (nothing to copy), otherwise its unescaped copy in `store`.
+bool operand_text(std::string_view field, std::string& store, std::string_view& text) {
+  if (field.find('\\') == std::string_view::npos) {
+    text = field;
+    return true;
+  }
+  auto unescaped = unescape_field(field);
+  if (!unescaped) return false;
+  store = std::move(*unescaped);
+  text = store;
+  return true;
+}
+
+}  // namespace
+
+void append_calculation(std::string_view a, char op, std::string_view b, std::string& out) {
+  // The arithmetic command's steps: the first operand read and stored, then
+  // the second, the division by zero refused, the operation, the store.
+  double result;
+  try {
+    const double x = StoreDouble(StrToFloat(a));
+    const double y = StoreDouble(StrToFloat(b));
+    if (op == '/' && y == 0.0) {  // true for -0.0 too
+      out += "refused\t";
+      append_escaped(kDivisionMessage, out);
+      return;
+    }
+    result = StoreDouble(evaluate(operation_of(op), x, y));
+  } catch (const Exception& e) {
+    out += "error\t";
+    out += e.class_name();
+    out += '\t';
+    append_escaped(e.message(), out);
+    return;
+  }
+  char answer[3 + kResultBufferSize];
+  std::memcpy(answer, "ok\t", 3);
+  const std::string_view shown(answer + 3, format_result_into(result, answer + 3));
+  if (!result_needs_escape()) {
+    out.append(answer, 3 + shown.size());
+  } else {
+    out += "ok\t";
+    append_escaped(shown, out);
+  }
+}
+
 void append_batch_answer(std::string_view line, std::string& out) {
   const std::size_t tab1 = line.find('\t');
   const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
@@ -176,24 +262,18 @@ void append_batch_answer(std::string_view line, std::string& out) {
     out += "invalid\toperator must be one of + - * /";
     return;
   }
-  const auto a = unescape_field(line.substr(0, tab1));
-  const auto b = unescape_field(line.substr(tab2 + 1));
-  if (!a || !b) {
+  std::string a_store;
+  std::string b_store;
+  std::string_view a;
+  std::string_view b;
+  // Both fields are checked before either is calculated with.
+  const bool a_ok = operand_text(line.substr(0, tab1), a_store, a);
+  const bool b_ok = operand_text(line.substr(tab2 + 1), b_store, b);
+  if (!a_ok || !b_ok) {
     out += "invalid\tmalformed escape in an operand";
     return;
   }
-
-  const Outcome outcome = calculate(*a, op[0], *b);
-  switch (outcome.kind) {
-    case Outcome::kOk: out += "ok\t"; break;
-    case Outcome::kRefused: out += "refused\t"; break;
-    case Outcome::kError:
-      out += "error\t";
-      out += outcome.class_name;
-      out += '\t';
-      break;
-  }
-  append_escaped(outcome.text, out);
+  append_calculation(a, op[0], b, out);
 }
 
 std::string answer_batch_line(std::string_view line) {

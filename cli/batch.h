@@ -45,4 +45,12 @@ struct Outcome {
 // Runs the command for `op` ('+', '-', '*', '/') on a substitute window.
 Outcome calculate(std::string_view a, char op, std::string_view b);
 
+// The answer to a calculation (from "ok", "error" or "refused" on, without
+// a line end), appended to `out`: append_outcome writes the outcome of
+// `calculate`; append_calculation takes the command's steps straight on the
+// core, without a window or a string per field, and gives the same answer.
+// The batch mode uses the latter.
+void append_outcome(const Outcome& outcome, std::string& out);
+void append_calculation(std::string_view a, char op, std::string_view b, std::string& out);
+
 }  // namespace calc

@@ -11,6 +11,9 @@
 //   quoted in its message, or EOverflow with its message) and the message;
 // - refused: the division message;
 // - invalid: a reason, one field.
+// The input split at its first two bytes into two operands is calculated
+// straight on the core as the batch mode does, and must be answered as the
+// command on a substitute window answers it.
 // The same input is also fed to the batch stream as a file of lines: it
 // must answer every line (a carriage return before a line feed belongs to
 // the line end) exactly as the line on its own is answered.
@@ -100,6 +103,20 @@ int memory_file(std::string_view content) {
   return fd;
 }
 
+void check_direct(std::string_view input, char sep) {
+  if (input.size() < 2) return;
+  calc::set_decimal_separator(sep);
+  const char op = "+-*/"[static_cast<unsigned char>(input[0]) % 4];
+  const std::size_t split = 2 + static_cast<unsigned char>(input[1]) % (input.size() - 1);
+  const std::string_view a = input.substr(2, split - 2);
+  const std::string_view b = input.substr(split);
+  std::string direct;
+  calc::append_calculation(a, op, b, direct);
+  std::string reference;
+  calc::append_outcome(calc::calculate(a, op, b), reference);
+  if (direct != reference) fail("the direct calculation answers otherwise than the command", input, direct);
+}
+
 void check_stream(std::string_view input) {
   calc::set_decimal_separator(',');
   std::string expected;
@@ -128,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   calc::fp_reset();
   check(line, ',');
   check(line, '.');
+  check_direct(line, ',');
+  check_direct(line, '\\');
   check_stream(line);
   return 0;
 }

@@ -14,11 +14,18 @@
 // - the stored double's text is 1 to 22 characters of the result alphabet
 //   with the double's sign and, read back and stored again, gives the same
 //   text (only the largest doubles, whose text rounds up to
-//   1,79769313486232E308, overflow when read back).
+//   1,79769313486232E308, overflow when read back);
+// - the short path for texts as people type them gives the bits of the
+//   general path (which a leading blank selects), or both refuse the text;
+// - the double store's short path gives the bits and conditions of its
+//   general steps;
+// - the result text's first rounding stage, where it takes the shortcut for
+//   exact powers of ten, gives the integer of the extended steps.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,6 +34,7 @@
 #include "ext80.h"
 #include "float_unit.h"
 #include "format.h"
+#include "pow10_table.h"
 #include "scan.h"
 #include "separator.h"
 
@@ -108,6 +116,17 @@ bool result_alphabet(std::string_view s, char sep) {
   return true;
 }
 
+// The first rounding stage's shortcut at every power it takes.
+void check_exact_power_shortcut(double v, std::string_view text, char sep) {
+  for (int k = 0; k <= 27; ++k) {
+    std::uint64_t n;
+    if (!calc::scale_to_integer_by_exact_power(v, k, n)) continue;
+    unsigned flags = 0;
+    const calc::Ext80 x = calc::ext_mul(calc::ext_from_double(std::fabs(v)), calc::kPow10Small[k], flags);
+    if (n != calc::ext_round_to_uint64(x)) fail("the exact-power shortcut and the extended steps disagree", text, sep);
+  }
+}
+
 void check(std::string_view text, char sep) {
   calc::set_decimal_separator(sep);
   const Form form = read_form(text, sep);
@@ -145,6 +164,20 @@ void check(std::string_view text, char sep) {
   if (form.accepted && form.significant_digits <= 4931 && magnitude_digits <= 4931 && raised) {
     fail("a value well inside the extended range failed", text, sep);
   }
+  if (!text.empty() && text[0] != ' ') {
+    // A leading blank sends the text down the general path.
+    const std::string blank_first = " " + std::string(text);
+    bool general_raised = false;
+    calc::Ext80 general{};
+    try {
+      general = calc::StrToFloat(blank_first);
+    } catch (const calc::EConvertError&) {
+      general_raised = true;
+    }
+    if (general_raised != raised || (!raised && !(general == value))) {
+      fail("the short path and the general path disagree", text, sep);
+    }
+  }
   if (raised) return;
   if (!value.is_finite()) fail("a converted value is an infinity or a NaN", text, sep);
   if (value.sign() != form.negative) fail("the value's sign is not the text's sign", text, sep);
@@ -152,12 +185,18 @@ void check(std::string_view text, char sep) {
 
   unsigned flags = 0;
   const double stored = calc::ext_to_double(value, flags);
+  unsigned general_flags = 0;
+  const double general_stored = calc::ext_to_double_general(value, general_flags);
+  if (std::memcmp(&stored, &general_stored, sizeof stored) != 0 || flags != general_flags) {
+    fail("the double store's short path and its general steps disagree", text, sep);
+  }
   const bool overflow = (flags & calc::kFlagOverflow) != 0;
   const bool beyond = calc::ext_compare_magnitude(value, kOverflowBound) >= 0;
   if (overflow != beyond) fail("the double store does not overflow exactly from 2^1024 - 2^970 on", text, sep);
   if (overflow) return;
   if (!std::isfinite(stored)) fail("the double store gave an infinity or a NaN", text, sep);
 
+  check_exact_power_shortcut(stored, text, sep);
   const std::string shown = calc::FormatResult(stored);
   if (shown.empty() || shown.size() > calc::kMaxResultLength) fail("the result text is empty or longer than 22", text, sep);
   if (!result_alphabet(shown, sep)) fail("the result text holds a foreign character", text, sep);

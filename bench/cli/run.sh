@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# rechner_cli --batch as a whole process beside the plainest C program that
-# answers the same lines (reference.c: strtod and printf("%.15G")), on the
-# same million typical calculations (typical_lines.py). A benchmark that
-# reports figures; it checks nothing.
+# rechner_cli --batch as a whole process beside two filters that answer the
+# same lines: the plainest C program (reference.c: strtod and
+# printf("%.15G")) and the fastest conversions of the standard library
+# (reference_charconv.cpp: std::from_chars and std::to_chars with 15 digits,
+# 64 KiB buffers), on the same million typical calculations
+# (typical_lines.py). A benchmark that reports figures; it checks nothing.
 #
 #   bench/cli/run.sh [ROUNDS] [LINES]
 #
 # Builds rechner_cli in Release (build-bench, as bench/run.sh does) and the
-# reference with cc -O2. ROUNDS (default 11) interleaved rounds after one
-# warm-up round, each timing one run of each program with hyperfine, the
-# order alternating from round to round; printed are the medians of the
-# per-round ratios (ours / reference) of wall-clock, user and system time.
-# Then the peak resident memory of rechner_cli (GNU time) over LINES
-# (default 1000000) and ten times as many lines.
+# filters with -O2. ROUNDS (default 11) interleaved rounds after one warm-up
+# round, each timing one run of each program with hyperfine, the order
+# rotating from round to round; printed are each program's median times and
+# the medians of the per-round ratios (ours / filter) of wall-clock, user and
+# system time. Then the peak resident memory of rechner_cli (GNU time) over
+# LINES (default 1000000) and ten times as many lines.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-11}
@@ -32,42 +34,49 @@ workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
 reference=$workdir/reference
 cc -O2 -Wall -Wextra -o "$reference" "$repo/bench/cli/reference.c"
+charconv=$workdir/charconv
+c++ -std=c++20 -O2 -Wall -Wextra -o "$charconv" "$repo/bench/cli/reference_charconv.cpp"
 lines=$workdir/lines.txt
 python3 "$repo/bench/cli/typical_lines.py" "$count" >"$lines"
 
-# Both answer every line; a count that differs means a broken comparison.
+# All answer every line; a count that differs means a broken comparison.
 n_ours=$("$ours" --separator , --batch <"$lines" | wc -l)
 n_reference=$("$reference" <"$lines" | wc -l)
-if [ "$n_ours" != "$count" ] || [ "$n_reference" != "$count" ]; then
-  echo "answer counts differ: ours $n_ours, reference $n_reference, lines $count" >&2
+n_charconv=$("$charconv" <"$lines" | wc -l)
+if [ "$n_ours" != "$count" ] || [ "$n_reference" != "$count" ] || [ "$n_charconv" != "$count" ]; then
+  echo "answer counts differ: ours $n_ours, strtod $n_reference, from_chars $n_charconv, lines $count" >&2
   exit 1
 fi
 
-ours_cmd="$ours --separator , --batch < $lines"
-reference_cmd="$reference < $lines"
+commands=("$ours --separator , --batch < $lines" "$reference < $lines" "$charconv < $lines")
 for round in $(seq 0 "$rounds"); do
-  if [ $((round % 2)) = 0 ]; then order=("$ours_cmd" "$reference_cmd"); else order=("$reference_cmd" "$ours_cmd"); fi
+  first=$((round % 3))
+  order=("${commands[@]:$first}" "${commands[@]:0:$first}")
   hyperfine --runs 1 --style none --export-json "$workdir/round$round.json" "${order[@]}" >/dev/null 2>&1
 done
 
-python3 - "$workdir" "$rounds" "$ours_cmd" <<'PY'
+python3 - "$workdir" "$rounds" "${commands[@]}" <<'PY'
 import json, statistics, sys
-workdir, rounds, ours_cmd = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-ratios = {"wall": [], "user": [], "system": []}
-times = {"ours": {k: [] for k in ratios}, "reference": {k: [] for k in ratios}}
+workdir, rounds = sys.argv[1], int(sys.argv[2])
+names = dict(zip(sys.argv[3:6], ("ours", "strtod", "from_chars")))
+keys = (("wall", "mean"), ("user", "user"), ("system", "system"))
+times = {n: {k: [] for k, _ in keys} for n in names.values()}
+ratios = {(other, k): [] for other in ("strtod", "from_chars") for k, _ in keys}
 for r in range(1, rounds + 1):  # round 0 warms the caches up
-    results = json.load(open(f"{workdir}/round{r}.json"))["results"]
-    by_name = {("ours" if res["command"] == ours_cmd else "reference"): res for res in results}
-    for key, field in (("wall", "mean"), ("user", "user"), ("system", "system")):
-        o, ref = by_name["ours"][field], by_name["reference"][field]
-        times["ours"][key].append(o)
-        times["reference"][key].append(ref)
-        ratios[key].append(o / ref if ref > 0 else float("nan"))
-print(f"rechner_cli --separator , --batch against strtod + printf, {rounds} interleaved rounds")
-print(f"{'':8} {'ours s':>8} {'ref s':>8} {'ours/ref':>9}   (medians; the ratio is the median of the rounds' ratios)")
-for key in ratios:
-    print(f"{key:8} {statistics.median(times['ours'][key]):8.3f} {statistics.median(times['reference'][key]):8.3f}"
-          f" {statistics.median(ratios[key]):9.2f}")
+    results = {names[res["command"]]: res for res in json.load(open(f"{workdir}/round{r}.json"))["results"]}
+    for key, field in keys:
+        for name in times:
+            times[name][key].append(results[name][field])
+        for other in ("strtod", "from_chars"):
+            o, ref = results["ours"][field], results[other][field]
+            ratios[(other, key)].append(o / ref if ref > 0 else float("nan"))
+print(f"rechner_cli --separator , --batch against strtod + printf and from_chars + to_chars, {rounds} interleaved rounds")
+print(f"{'':8} {'ours s':>8} {'strtod s':>9} {'charconv s':>11} {'ours/strtod':>12} {'ours/charconv':>14}")
+for key, _ in keys:
+    print(f"{key:8} {statistics.median(times['ours'][key]):8.3f} {statistics.median(times['strtod'][key]):9.3f}"
+          f" {statistics.median(times['from_chars'][key]):11.3f} {statistics.median(ratios[('strtod', key)]):12.2f}"
+          f" {statistics.median(ratios[('from_chars', key)]):14.2f}")
+print("(medians; each ratio is the median of the rounds' ratios)")
 PY
 
 peak_kib() {  # REPEAT: peak resident KiB of rechner_cli answering the lines REPEAT times

@@ -213,3 +213,33 @@ TEST_F(BatchStreamTest, FailedReadIsReported) {
 
 }  // namespace
 }  // namespace calc
+
+namespace calc {
+namespace {
+
+// The batch mode calculates straight on the core; the command run on a
+// substitute window is the reference. Every kind of outcome, under a
+// separator that needs no escape and under one that does.
+TEST(BatchCalculation, AnswersAsTheCommandOnASubstituteWindow) {
+  const char* const operands[] = {"12,5", "4", "0", "-0", "+0,0", "-,", " 7 ", "", " ", "abc", "1,5E", "1E308",
+                                  "-1E308", "1,7976931348623157E308", "1,7976931348623158E308", "2E-320", "0,1",
+                                  "3", "-7,25", "123456789012345678901234", "9,99999999999999E14", "1\\5",
+                                  "1E-5", "0,0001", "1E15"};
+  for (const char separator : {',', '\\'}) {
+    const ScopedDecimalSeparator scoped(separator);
+    for (const char* a : operands) {
+      for (const char op : {'+', '-', '*', '/'}) {
+        for (const char* b : operands) {
+          std::string direct;
+          append_calculation(a, op, b, direct);
+          std::string reference;
+          append_outcome(calculate(a, op, b), reference);
+          ASSERT_EQ(direct, reference) << "'" << a << "' " << op << " '" << b << "', separator " << separator;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calc

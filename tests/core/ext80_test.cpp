@@ -14,6 +14,7 @@
 #include "ext80.h"
 #include "exact_oracle.h"
 #include "float_unit.h"
+#include "pow10_table.h"
 #include "test_support.h"
 
 namespace {
@@ -210,6 +211,30 @@ TEST(StoreDouble, AgreesWithExactRoundingOnRandomValues) {
   }
 }
 
+// The short path for the normal double range against the general steps:
+// random values (many at the range's edges, where the short path ends) and
+// the ties and their neighbours in every binade, bits and conditions alike.
+TEST(StoreDouble, ShortPathAgreesWithTheGeneralSteps) {
+  const std::uint64_t seed = 0x5407;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const auto check = [](Ext80 x) {
+    unsigned flags = 0;
+    unsigned general_flags = 0;
+    const double got = calc::ext_to_double(x, flags);
+    const double want = calc::ext_to_double_general(x, general_flags);
+    ASSERT_EQ(bits_of(got), bits_of(want)) << hex_of(x);
+    ASSERT_EQ(flags, general_flags) << hex_of(x);
+  };
+  for (int i = 0; i < kRandomCases; ++i) check(random_ext(rng, true));
+  for (int biased = 1; biased < 2047; ++biased) {
+    const double d = double_of_bits((std::uint64_t{static_cast<unsigned>(biased)} << 52) | (rng() & 0x000FFFFFFFFFFFFFull));
+    if (std::fabs(d) == DBL_MAX) continue;
+    const TieInputs t = tie_inputs(d);
+    for (const Ext80 x : {t.below, t.at, t.above, calc::ext_from_double(d)}) check(x);
+  }
+}
+
 // ------------------------------------------------------- the four operations
 
 struct OpCase {
@@ -280,6 +305,36 @@ TEST(ExtOperation, SignsOfZeroUnderRoundToNearest) {
   EXPECT_EQ(calc::ext_mul(calc::kExtPosZero, one.negated(), flags), calc::kExtNegZero);
   EXPECT_EQ(calc::ext_div(calc::kExtNegZero, one.negated(), flags), calc::kExtPosZero);
   EXPECT_EQ(flags, 0u);
+}
+
+// The division for normal values alone against the full one: every small
+// power of ten the conversion divides by, random divisors, and quotients
+// that round up into the next binade (an all-ones significand over one just
+// above a power of two).
+TEST(ExtOperation, NormalDivisionAgreesWithTheFullDivision) {
+  const std::uint64_t seed = 0xD1F1DE;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const auto check = [](Ext80 a, Ext80 b) {
+    unsigned flags = 0;
+    const calc::ExtDivisor divisor = calc::ExtDivisor::of(b);
+    ASSERT_EQ(calc::ext_div_normal(a, divisor), calc::ext_div(a, divisor, flags)) << hex_of(a) << " / " << hex_of(b);
+  };
+  const auto random_normal = [&rng] {
+    std::uint64_t sig = rng() | kIntBit;
+    if (rng() % 4 == 0) sig |= (std::uint64_t{1} << (rng() % 64)) - 1;
+    if (rng() % 4 == 0) sig &= ~((std::uint64_t{1} << (rng() % 63)) - 1);
+    const int biased = Ext80::kBias + static_cast<int>(rng() % 200) - 100;
+    return Ext80{static_cast<std::uint16_t>(biased | ((rng() & 1) ? Ext80::kSignMask : 0)), sig};
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const Ext80 a = random_normal();
+    for (const Ext80& power : calc::kPow10Small) check(a, power);
+    check(calc::ext_from_uint64(1 + rng() % 10'000'000'000'000'000'000u), calc::kPow10Small[1 + rng() % 31]);
+    check(a, random_normal());
+  }
+  const Ext80 all_ones{Ext80::kBias, ~std::uint64_t{0}};
+  for (std::uint64_t low = 1; low < 64; ++low) check(all_ones, Ext80{Ext80::kBias, kIntBit | low});
 }
 
 TEST(ExtOperation, OverflowGivesSignedInfinityAndTheFlag) {

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "exact_oracle.h"
+#include "ext80.h"
 #include "format.h"
+#include "pow10_table.h"
 #include "separator.h"
 #include "test_support.h"
 
@@ -253,3 +255,63 @@ TEST(FormatResultSetting, ReadsTheSeparatorAtEachCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the first stage's shortcut stands for: |v| x 10^k rounded to
+// extended, then to an integer.
+std::uint64_t scaled_by_extended_steps(double v, int k) {
+  unsigned flags = 0;
+  return calc::ext_round_to_uint64(calc::ext_mul(calc::ext_from_double(std::fabs(v)), calc::kPow10Small[k], flags));
+}
+
+}  // namespace
+
+// The shortcut against the extended steps: random doubles whose scaled value
+// has 1 to 19 digits at every k it takes, integer ties (a dyadic fraction
+// times 10^k ending in ,5), and ties of the extended rounding (an odd
+// significand s with s x 5^k of 65 bits, whose last dropped bit is the only
+// one set). It may decline only outside the range the format needs.
+TEST(DecimalForm, ExactPowerShortcutAgreesWithExtendedSteps) {
+  const std::uint64_t seed = 0x5CA1E0;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  int applied = 0;
+  const auto check = [&applied](double v, int k) {
+    std::uint64_t n = 0;
+    if (calc::scale_to_integer_by_exact_power(v, k, n)) {
+      ++applied;
+      ASSERT_EQ(n, scaled_by_extended_steps(v, k)) << hex_of(v) << " x 10^" << k;
+    } else {
+      // Declined only for a subnormal, or a scaled value below one or of
+      // 2^63 or more.
+      const double scaled = std::fabs(v) * std::pow(10.0, k);
+      ASSERT_TRUE(std::fabs(v) < DBL_MIN || scaled < 1.0 || scaled >= 0x1p62) << hex_of(v) << " x 10^" << k;
+    }
+  };
+  for (int k = 0; k <= 27; ++k) {
+    for (int i = 0; i < 4000; ++i) {
+      const double target = std::pow(10.0, static_cast<double>(rng() % 19) + static_cast<double>(rng() % 1000) / 1000.0);
+      check(calc_test::double_of_bits(calc_test::bits_of(target / std::pow(10.0, k)) ^ (rng() & 0xFFF)), k);
+      check(std::ldexp(static_cast<double>(rng() % (std::uint64_t{1} << 40)), -static_cast<int>(1 + rng() % 12)), k);
+      check(std::ldexp(static_cast<double>(1 + 2 * (rng() % 50000)), -static_cast<int>(1 + rng() % 8)), k);
+    }
+    if (k >= 5) {
+      std::uint64_t five_k = 1;
+      for (int i = 0; i < k; ++i) five_k *= 5;
+      std::uint64_t odd = ((std::uint64_t{1} << 63) / five_k) * 2 + 1;
+      for (int i = 0; i < 8; ++i, odd += 2) {
+        for (int e = -80; e <= 10; ++e) check(std::ldexp(static_cast<double>(odd), e), k);
+      }
+    }
+  }
+  EXPECT_GT(applied, 28 * 4000 * 2) << "the shortcut declined values it is made for";
+  for (const double v : {0.0, DBL_TRUE_MIN, std::numeric_limits<double>::infinity()}) {
+    std::uint64_t n = 7;
+    EXPECT_FALSE(calc::scale_to_integer_by_exact_power(v, 3, n));
+    EXPECT_EQ(n, 7u);
+  }
+  std::uint64_t n = 0;
+  EXPECT_FALSE(calc::scale_to_integer_by_exact_power(1.0, 28, n));
+  EXPECT_FALSE(calc::scale_to_integer_by_exact_power(1.0, -1, n));
+}

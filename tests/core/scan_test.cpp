@@ -1,13 +1,16 @@
 // The scanner alone: which texts have the accepted form, what it finds in
 // them, and where a rejected text stops.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "digits.h"
 #include "scan.h"
 #include "test_support.h"
 
@@ -240,3 +243,42 @@ TEST(Scan, ExponentLimitWithAnyNumberOfLeadingZeros) {
 }
 
 }  // namespace
+
+// The word-at-a-time digit reading the conversion's short path builds on:
+// the count of leading digits must stop at the first other byte whatever
+// follows it (a borrow or carry from that byte must not reach the bytes
+// below), and a short read must see exactly the bytes it is given.
+TEST(Digits, LeadingDigitsStopAtTheFirstOtherByte) {
+  for (int position = 0; position < 8; ++position) {
+    for (int b = 0; b < 256; ++b) {
+      for (const unsigned char after : {0x00, 0x2F, 0x39, 0x3A, 0xFF}) {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(i < position ? '1' + i : after);
+        bytes[position] = static_cast<char>(b);
+        int expected = 0;
+        while (expected < 8 && calc::digits::is_digit(bytes[expected])) ++expected;
+        const std::uint64_t word = calc::digits::load8(bytes);
+        ASSERT_EQ(calc::digits::leading_digits(word), expected) << "byte " << b << " at " << position;
+        if (expected > 0) {
+          const std::string run(bytes, static_cast<std::size_t>(expected));
+          ASSERT_EQ(calc::digits::value_of_leading(word, expected), std::stoul(run)) << run;
+        }
+      }
+    }
+  }
+}
+
+TEST(Digits, ShortLoadReadsOnlyTheBytesGiven) {
+  for (std::size_t n = 0; n < 8; ++n) {
+    // Exactly n bytes on the heap: a read past them is an error under the
+    // address sanitizer.
+    const auto bytes = std::make_unique<char[]>(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('1' + i);
+    const std::uint64_t word = calc::digits::load_short(bytes.get(), n);
+    for (std::size_t i = 0; i < 8; ++i) {
+      const auto byte = static_cast<unsigned char>(word >> (8 * i));
+      EXPECT_EQ(byte, i < n ? static_cast<unsigned char>('1' + i) : 0) << "n " << n << ", byte " << i;
+    }
+    EXPECT_EQ(calc::digits::leading_digits(word), static_cast<int>(n));
+  }
+}
