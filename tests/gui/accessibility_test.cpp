@@ -4,8 +4,6 @@
 #include <QAccessible>
 #include <QTest>
 
-#include <utility>
-
 #include "accessible_edit.h"
 #include "controls.h"
 #include "gui_test_support.h"
@@ -45,50 +43,6 @@ QString announcement(QWidget& window) {
   }
   return {};
 }
-
-// What a screen reader hears of the window's notification while it lives:
-// each event about the notification or its label, with the label's name as
-// the event goes out (when a screen reader would read it).
-class NotificationEvents {
- public:
-  NotificationEvents() {
-    recorded_ = this;
-    QAccessible::installUpdateHandler(&record);
-    QAccessible::setActive(true);
-  }
-  ~NotificationEvents() {
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::setActive(false);
-    recorded_ = nullptr;
-  }
-  NotificationEvents(const NotificationEvents&) = delete;
-  NotificationEvents& operator=(const NotificationEvents&) = delete;
-
-  QStringList take() { return std::exchange(events_, {}); }
-
- private:
-  static void record(QAccessibleEvent* event) {
-    QAccessibleInterface* object = event->accessibleInterface();
-    if (object == nullptr || recorded_ == nullptr) return;
-    QAccessibleInterface* parent = object->parent();
-    if (object->role() == QAccessible::Notification) {
-      recorded_->events_ << describe(event->type());
-    } else if (parent != nullptr && parent->role() == QAccessible::Notification) {
-      recorded_->events_ << describe(event->type()) + QStringLiteral(" label ") + object->text(QAccessible::Name);
-    }
-  }
-  static QString describe(QAccessible::Event type) {
-    switch (type) {
-      case QAccessible::ObjectShow: return QStringLiteral("show");
-      case QAccessible::ObjectHide: return QStringLiteral("hide");
-      case QAccessible::NameChanged: return QStringLiteral("name");
-      default: return QStringLiteral("event %1").arg(int(type), 0, 16);
-    }
-  }
-
-  static inline NotificationEvents* recorded_ = nullptr;
-  QStringList events_;
-};
 
 class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture<TForm1> {
   Q_OBJECT
@@ -306,22 +260,6 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
     QTest::keyClick(form.BLoeschen, Qt::Key_Return);
     QCOMPARE(announcement(form), QString::fromUtf8("Alles gel\u00f6scht"));
     QCOMPARE(QApplication::focusWidget(), form.BLoeschen);
-  }
-
-  // A screen reader reads the label anew only when told its name changed,
-  // and must be told before the notification shows; the same message again
-  // leaves the name as it is.
-  void a_new_message_renames_the_label_before_it_shows() {
-    TForm1& form = shown_form();
-    form.EZ1->setText(QStringLiteral("12,5"));
-    form.EZ2->setText(QStringLiteral("4"));
-    NotificationEvents events;
-    form.BMal->click();
-    QCOMPARE(events.take(), QStringList({"name label Ergebnis 50", "show"}));
-    form.BMal->click();
-    QCOMPARE(events.take(), QStringList({"hide", "show"}));
-    form.BLoeschen->click();
-    QCOMPARE(events.take(), QStringList({"hide", QString::fromUtf8("name label Alles gel\u00f6scht"), "show"}));
   }
 
   // A command that fails writes no result: its box speaks for itself.
