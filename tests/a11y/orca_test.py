@@ -96,8 +96,8 @@ class OrcaLog:
     line as it comes."""
 
     # A line is the time, then the utterance in quotes, perhaps followed by
-    # its voice.
-    SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?\s*(?:[{\[].*[}\]])?$")
+    # its voice: a name, a dictionary or None.
+    SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\s*(?:[{\[].*[}\]]|None))?$")
     BRAILLE = re.compile(r"BRAILLE LINE:  '(.*)'$")
 
     def __init__(self, path):
