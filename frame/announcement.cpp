@@ -75,8 +75,8 @@ class AccessibleAnnouncementText : public QAccessibleObject {
   Announcement* announcement() const { return static_cast<Announcement*>(object()->parent()); }
 };
 
-void send(Announcement* announcement, QAccessible::Event type) {
-  QAccessibleEvent event(QAccessible::queryAccessibleInterface(announcement), type);
+void send(QObject* object, QAccessible::Event type) {
+  QAccessibleEvent event(QAccessible::queryAccessibleInterface(object), type);
   QAccessible::updateAccessibility(&event);
 }
 
@@ -104,7 +104,13 @@ void announce(QWidget* widget, const QString& message) {
     announcement->showing = false;
     send(announcement, QAccessible::ObjectHide);
   }
-  announcement->message = message;
+  // Screen readers keep the names they have read. A label whose text
+  // changes unannounced is read with its old text: the next notification
+  // would repeat the previous message.
+  if (announcement->message != message) {
+    announcement->message = message;
+    send(announcement->text, QAccessible::NameChanged);
+  }
   announcement->showing = true;
   send(announcement, QAccessible::ObjectShow);
 }

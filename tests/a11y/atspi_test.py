@@ -19,25 +19,25 @@ from desktop import Atspi, check, descendants, pump, top_windows as windows  # n
 
 PROGRAM = sys.argv[1]
 
+LABEL, TEXT, BUTTON = Atspi.Role.LABEL, Atspi.Role.TEXT, Atspi.Role.PUSH_BUTTON
+
 # Every control, by what a screen reader calls it, and the kind of control
-# it announces.
+# it announces. Kinds are compared as roles: their names differ between
+# library versions ("push button", later "button").
 EXPECTED_CONTROLS = [
-    ("Taschenrechner", "label"),
-    ("Rechenzeichen", "label"),
-    ("ist gleich", "label"),
-    ("Erster Operand", "text"),
-    ("Zweiter Operand", "text"),
-    ("Ergebnis", "text"),
-    ("Plus", "push button"),
-    ("Minus", "push button"),
-    ("Mal", "push button"),
-    ("Durch", "push button"),
-    ("Alles löschen", "push button"),
-    ("Rechnungen beenden", "push button"),
+    ("Taschenrechner", LABEL),
+    ("Rechenzeichen", LABEL),
+    ("ist gleich", LABEL),
+    ("Erster Operand", TEXT),
+    ("Zweiter Operand", TEXT),
+    ("Ergebnis", TEXT),
+    ("Plus", BUTTON),
+    ("Minus", BUTTON),
+    ("Mal", BUTTON),
+    ("Durch", BUTTON),
+    ("Alles löschen", BUTTON),
+    ("Rechnungen beenden", BUTTON),
 ]
-
-
-
 
 
 def wait_for(what, probe, timeout=10.0):
@@ -54,7 +54,9 @@ def wait_for(what, probe, timeout=10.0):
 
 
 def text_of(node):
-    return node.get_text(0, node.get_character_count())
+    # Through the text interface: newer libraries resolve node.get_text to
+    # the accessible's own, which takes no range.
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
 def check_text_queries(field, value):
@@ -62,55 +64,74 @@ def check_text_queries(field, value):
     character, the word and the line at each offset up to and past the end,
     and the attribute runs. Each answer must come at once; a query that
     does not return within the bus timeout fails the test."""
-    # The calls Orca makes, which newer libraries call deprecated.
-    warnings.simplefilter("ignore", DeprecationWarning)
     length = len(value)
-    T = Atspi.TextBoundaryType
-    check(f"{value!r}: characters", [field.get_text_at_offset(i, T.CHAR).content
-                                     for i in range(length + 1)], list(value) + [""])
-    for offset in (0, length - 1, length, length + 5):
-        word = field.get_text_at_offset(offset, T.WORD_START)
-        check(f"{value!r}: word at {offset}", (word.content, word.start_offset, word.end_offset),
-              (value, 0, length))
-        line = field.get_text_at_offset(offset, T.LINE_START)
-        check(f"{value!r}: line at {offset}", (line.content, line.start_offset, line.end_offset),
-              (value, 0, length))
-    after = field.get_text_after_offset(length, T.WORD_START)
-    check(f"{value!r}: word after the end", after.content, "")
-    before = field.get_text_before_offset(length, T.WORD_START)
-    check(f"{value!r}: word before the only one", before.content, "")
+    # By boundary, as Orca asks: the granularity calls that newer libraries
+    # offer instead reach no method of Qt 6.4's bridge.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        T = Atspi.TextBoundaryType
+        check(f"{value!r}: characters", [Atspi.Text.get_text_at_offset(field, i, T.CHAR).content
+                                         for i in range(length + 1)], list(value) + [""])
+        for offset in (0, length - 1, length, length + 5):
+            word = Atspi.Text.get_text_at_offset(field, offset, T.WORD_START)
+            check(f"{value!r}: word at {offset}", (word.content, word.start_offset, word.end_offset),
+                  (value, 0, length))
+            line = Atspi.Text.get_text_at_offset(field, offset, T.LINE_START)
+            check(f"{value!r}: line at {offset}", (line.content, line.start_offset, line.end_offset),
+                  (value, 0, length))
+        after = Atspi.Text.get_text_after_offset(field, length, T.WORD_START)
+        check(f"{value!r}: word after the end", after.content, "")
+        before = Atspi.Text.get_text_before_offset(field, length, T.WORD_START)
+        check(f"{value!r}: word before the only one", before.content, "")
     for offset in range(length):
-        run = field.get_attribute_run(offset, True)
+        run = Atspi.Text.get_attribute_run(field, offset, True)
         check(f"{value!r}: attribute run at {offset}", (run.start_offset, run.end_offset), (0, length))
 
 
 class Announcements:
-    """The notifications the program shows to screen readers, by text."""
+    """What screen readers hear of the program's notifications, in order:
+    ("name", TEXT) when a notification's label says its text changed,
+    ("shown", TEXT) when a notification shows, with its label's text."""
 
     def __init__(self):
-        self.names = []
-        self.listener = Atspi.EventListener.new(self.on_showing)
-        self.listener.register("object:state-changed:showing")
+        self.events = []
+        self.shown = Atspi.EventListener.new(self.on_showing)
+        self.shown.register("object:state-changed:showing")
+        self.renamed = Atspi.EventListener.new(self.on_name)
+        self.renamed.register("object:property-change:accessible-name")
 
     def on_showing(self, event):
         # The message is the text of the notification's label.
         if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
             labels = [event.source.get_child_at_index(i) for i in range(event.source.get_child_count())]
-            self.names.append(" ".join(label.get_name() for label in labels if label is not None))
+            self.events.append(("shown", " ".join(label.get_name() for label in labels if label is not None)))
+
+    def on_name(self, event):
+        # The name as the library holds it now, which is what a screen
+        # reader reads.
+        parent = event.source.get_parent()
+        if parent is not None and parent.get_role() == Atspi.Role.NOTIFICATION:
+            self.events.append(("name", event.source.get_name()))
 
     def take(self):
-        names, self.names = self.names, []
-        return names
+        events, self.events = self.events, []
+        return events
+
+    def wait(self, count):
+        """Waits until count events have come; returns those that came."""
+        came = []
+        wait_for(f"{count} events of the notification", lambda: (came.extend(self.take()), len(came) >= count)[1])
+        return came
 
 
 def press(node):
     """Runs the control's press action, as a screen reader's 'activate' does."""
     with warnings.catch_warnings():  # the newer name of the call is not in every release yet
         warnings.simplefilter("ignore", DeprecationWarning)
-        names = [node.get_action_name(i).lower() for i in range(node.get_n_actions())]
+        names = [Atspi.Action.get_action_name(node, i).lower() for i in range(Atspi.Action.get_n_actions(node))]
     for wanted in ("press", "click"):
         if wanted in names:
-            return node.do_action(names.index(wanted))
+            return Atspi.Action.do_action(node, names.index(wanted))
     raise AssertionError(f"{node.get_name()!r} offers no press action, only {names}")
 
 
@@ -131,14 +152,14 @@ def answer_box(app, main, what, expected_text):
     if box is None:
         d.fail(f"{what}: no box came up")
         return
-    role = box.get_role_name()
-    check(f"{what}: a dialog or alert window ({role})", role in ("dialog", "alert"), True)
+    role = box.get_role()
+    check(f"{what}: a dialog or alert window ({role.value_nick})", role in (Atspi.Role.DIALOG, Atspi.Role.ALERT), True)
     nodes = list(descendants(box))
-    spoken = [n.get_name() for n in nodes if n.get_role_name() == "label"]
+    spoken = [n.get_name() for n in nodes if n.get_role() == LABEL]
     check(f"{what}: a label reads {expected_text!r}", expected_text in spoken, True)
     if expected_text not in spoken:
         print(f"  labels in the box: {spoken}")
-    ok = [n for n in nodes if n.get_role_name() == "push button" and n.get_name() == "OK"]
+    ok = [n for n in nodes if n.get_role() == BUTTON and n.get_name() == "OK"]
     check(f"{what}: an OK button", len(ok), 1)
     if ok:
         press(ok[0])
@@ -163,17 +184,17 @@ def run(program):
     if main_window is None:
         d.fail("main window")
         return
-    check("main window's kind", main_window.get_role_name(), "frame")
+    check("main window's kind", main_window.get_role(), Atspi.Role.FRAME)
 
     # Names and kinds, every control once: a name that two controls share
     # would leave a screen reader user guessing.
     controls = {}
     seen = []
     for node in descendants(main_window):
-        if node.get_role_name() in ("label", "text", "push button"):
-            seen.append((node.get_name(), node.get_role_name()))
+        if node.get_role() in (LABEL, TEXT, BUTTON):
+            seen.append((node.get_name(), node.get_role()))
             controls[node.get_name()] = node
-    check("controls, their names and kinds", sorted(seen), sorted(EXPECTED_CONTROLS))
+    check("controls, their names and kinds", sorted(seen, key=str), sorted(EXPECTED_CONTROLS, key=str))
     # Listening for announcements from before the first command on.
     announcements = Announcements()
 
@@ -189,17 +210,18 @@ def run(program):
     check("first operand as the bus reads it",
           wait_for("the typed text", lambda: text_of(first) == "12,5" and text_of(first)) or text_of(first),
           "12,5")
-    second.set_text_contents("4")
+    Atspi.EditableText.set_text_contents(second, "4")
     check("second operand as the bus reads it", text_of(second), "4")
 
     press(controls["Mal"])
     check("result after Mal",
           wait_for("the result", lambda: text_of(result) == "50" and "50") or text_of(result), "50")
-    check("the result announced",
-          wait_for("the announcement", lambda: announcements.take() == ["Ergebnis 50"] and "yes"), "yes")
+    # A screen reader that has read the label keeps its name until told it
+    # changed: the new text must be told before the notification shows.
+    check("the result announced, its text told first", announcements.wait(2),
+          [("name", "Ergebnis 50"), ("shown", "Ergebnis 50")])
     press(controls["Mal"])
-    check("the same result announced again",
-          wait_for("the announcement", lambda: announcements.take() == ["Ergebnis 50"] and "yes"), "yes")
+    check("the same result announced again", announcements.wait(1), [("shown", "Ergebnis 50")])
     sign.clear_cache()
     check("operator sign named with the sign after Mal", sign.get_name(), "Rechenzeichen Mal")
 
@@ -207,20 +229,20 @@ def run(program):
     check_text_queries(result, "50")
 
     # The boxes a failed calculation brings up must be read out too.
-    second.set_text_contents("0")
+    Atspi.EditableText.set_text_contents(second, "0")
     press(controls["Durch"])
     answer_box(app, main_window, "division by zero", "Unerlaubte Division durch Null!")
     check("second operand emptied by the division guard", text_of(second), "")
 
-    first.set_text_contents("abc")
-    second.set_text_contents("1")
+    Atspi.EditableText.set_text_contents(first, "abc")
+    Atspi.EditableText.set_text_contents(second, "1")
     press(controls["Plus"])
     answer_box(app, main_window, "no number", "'abc' ist kein gültiger Gleitkommawert.")
 
     announcements.take()
     press(controls["Alles löschen"])
-    check("clearing announced",
-          wait_for("the announcement", lambda: announcements.take() == ["Alles gelöscht"] and "yes"), "yes")
+    check("clearing announced, its text told first", announcements.wait(2),
+          [("name", "Alles gelöscht"), ("shown", "Alles gelöscht")])
     sign.clear_cache()
     check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
     # Each field holds one blank, which looks empty and reads empty; the
@@ -229,7 +251,7 @@ def run(program):
           wait_for("the cleared result", lambda: text_of(result) == "" and "(empty)") or text_of(result), "(empty)")
     for field in (first, second):
         check(f"{field.get_name()} after Alles löschen reads empty",
-              (text_of(field), field.get_character_count(), field.get_n_selections()), ("", 0, 0))
+              (text_of(field), Atspi.Text.get_character_count(field), Atspi.Text.get_n_selections(field)), ("", 0, 0))
     press(controls["Plus"])
     answer_box(app, main_window, "the blank left by Alles löschen", "' ' ist kein gültiger Gleitkommawert.")
 

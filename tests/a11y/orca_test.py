@@ -2,7 +2,8 @@
 """The calculator as a blind user works it: Orca, the desktop's screen
 reader, in German, runs against the real program, which is driven by the
 keyboard alone; the test checks what Orca says. No speech engine is needed:
-Orca logs every utterance and braille line, and this test reads that log.
+Orca writes every utterance and braille line to its debug log, and this test
+reads that log as it grows.
 
 Runs on a desktop of its own (tests/e2e/desktop.py), with a screen reader
 announced before Orca comes up:
@@ -22,40 +23,87 @@ from desktop import Atspi, GLib  # noqa: E402
 import harness  # noqa: E402
 
 PROGRAM = sys.argv[1]
+ORCA = "/usr/bin/orca"
 
-# Orca's own regression-test loggers, "speech" and "braille", written to a
-# file a line at a time (its debug file is buffered).
+# Orca with its debug log written a line at a time. Orca opens the log with
+# Python's default buffer, which would hold back what it says for kilobytes;
+# every version of Orca writes its utterances and braille lines there.
 ORCA_WITH_LOG = """
-import logging, runpy, sys
-handler = logging.FileHandler(sys.argv[1])
-handler.setFormatter(logging.Formatter("%(name)s: %(message)s"))
-for name in ("speech", "braille"):
-    logging.getLogger(name).addHandler(handler)
-sys.argv = ["orca"] + sys.argv[2:]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+import builtins, runpy, sys
+log_path = sys.argv[1]
+buffered_open = builtins.open
+def open_line_by_line(file, mode="r", buffering=-1, *args, **kwargs):
+    if file == log_path:
+        buffering = 1
+    return buffered_open(file, mode, buffering, *args, **kwargs)
+builtins.open = open_line_by_line
+sys.argv = [sys.argv[2], "--debug-file", log_path] + sys.argv[3:]
+runpy.run_path(sys.argv[0], run_name="__main__")
 """
+
+# Orca's first start on a fresh machine imports its modules and GTK, reads
+# its settings, tries the speech and braille servers and registers with the
+# accessibility bus, all on the processor, and on a busy machine that takes
+# minutes. Waiting stops when Orca has neither written its log nor used the
+# processor for this long: then it is stuck, not slow. (A D-Bus call that
+# nobody answers gives up after 25 s.)
+STALLED_S = 60
+
+# Orca is idle when it has written nothing and used no more than this much
+# processor time for IDLE_S: what it was given to say is said.
+IDLE_S = 0.7
+IDLE_CPU_S = 0.02
 
 failures = []
 
 
 def check(what, ok, detail=""):
     if ok:
-        print(f"ok: {what}")
+        print(f"ok: {what}", flush=True)
     else:
         failures.append(what)
-        print(f"FAIL: {what} {detail}")
+        print(f"FAIL: {what} {detail}", flush=True)
+
+
+def orca_version():
+    """Orca's major version, from Orca itself ("orca 43.1")."""
+    out = subprocess.run([ORCA, "--version"], capture_output=True, text=True, check=False).stdout
+    found = re.search(r"(\d+)\.\d+", out)
+    if not found:
+        raise RuntimeError(f"orca --version said {out!r}")
+    return int(found.group(1))
+
+
+def button_word(version):
+    """How Orca names a push button in German. Orca 43 (Debian 12) takes
+    the role name from AT-SPI, "Druckknopf"; Orca 48 (Debian 13) has its
+    own, "Knopf"."""
+    return "Druckknopf" if version < 48 else "Knopf"
+
+
+def cpu_seconds(pid):
+    """The processor time the process has used, user and system."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class OrcaLog:
-    """What Orca said and showed in braille, line by line, as it comes."""
+    """What Orca said and showed in braille, from its debug log, line by
+    line as it comes."""
 
-    # A line is the utterance in quotes, perhaps followed by its voice.
-    SPEECH = re.compile(r"^speech: SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?: [{\[].*[}\]])?$")
-    BRAILLE = re.compile(r"^braille: BRAILLE LINE:  '(.*)'$")
+    # A line is the time, then the utterance in quotes, perhaps followed by
+    # its voice: a name, a dictionary or None.
+    SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\s*(?:[{\[].*[}\]]|None))?$")
+    BRAILLE = re.compile(r"BRAILLE LINE:  '(.*)'$")
 
     def __init__(self, path):
         self.path = path
         self.seen = 0
+        self.orca = None
 
     def lines(self):
         try:
@@ -65,14 +113,15 @@ class OrcaLog:
             return []
 
     def utterances_since(self, mark):
-        return [m.group(1) for line in self.lines()[mark:] if (m := self.SPEECH.match(line))]
+        return [m.group(1) for line in self.lines()[mark:] if (m := self.SPEECH.search(line))]
 
     def braille_since(self, mark):
-        return [m.group(1) for line in self.lines()[mark:] if (m := self.BRAILLE.match(line))]
+        return [m.group(1) for line in self.lines()[mark:] if (m := self.BRAILLE.search(line))]
 
-    def wait_for(self, wanted, timeout=10.0):
+    def wait_for(self, wanted, timeout=30.0):
         """Waits until Orca has said something containing each of wanted, in
-        that order, since the last call; returns all it said meanwhile."""
+        that order, since the last call; returns all it said meanwhile. The
+        timeout only ends a wait for what will not come."""
         deadline = time.monotonic() + timeout
         while True:
             said = self.utterances_since(self.seen)
@@ -84,17 +133,37 @@ class OrcaLog:
                 return said
             time.sleep(0.05)
 
-    def quiet(self, seconds=0.7):
-        """Waits until Orca has said nothing new for a while; returns what it
-        said meanwhile."""
+    def wait_until_up(self, wanted):
+        """Waits, as long as Orca keeps working, until it says wanted.
+        Returns (whether it did, why not)."""
+        count, cpu = -1, -1.0
+        busy_since = time.monotonic()
+        while True:
+            lines = self.lines()
+            if in_order(self.utterances_since(self.seen), [wanted]):
+                self.seen = len(lines)
+                return True, ""
+            if self.orca.poll() is not None:
+                return False, f"Orca ended with {self.orca.returncode}"
+            now_cpu = cpu_seconds(self.orca.pid) or 0.0
+            if len(lines) != count or now_cpu - cpu > IDLE_CPU_S:
+                count, cpu, busy_since = len(lines), now_cpu, time.monotonic()
+            elif time.monotonic() - busy_since > STALLED_S:
+                return False, f"Orca stalled for {STALLED_S} s"
+            time.sleep(0.1)
+
+    def quiet(self):
+        """Waits until Orca is idle: it has written nothing and used next to
+        no processor time for a while. Returns what it said meanwhile."""
         start = self.seen
         count = len(self.lines())
+        cpu = cpu_seconds(self.orca.pid) or 0.0
         still_since = time.monotonic()
-        while time.monotonic() - still_since < seconds:
+        while time.monotonic() - still_since < IDLE_S:
             time.sleep(0.1)
-            now = len(self.lines())
-            if now != count:
-                count, still_since = now, time.monotonic()
+            now, now_cpu = len(self.lines()), cpu_seconds(self.orca.pid) or 0.0
+            if now != count or now_cpu - cpu > IDLE_CPU_S:
+                count, cpu, still_since = now, now_cpu, time.monotonic()
         self.seen = count
         return self.utterances_since(start)
 
@@ -128,7 +197,7 @@ def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "120", text], check=True)
 
 
-def expect(log, what, action, wanted, timeout=10.0):
+def expect(log, what, action, wanted, timeout=30.0):
     """Runs action, then checks that Orca says each of wanted, in order."""
     action()
     said = log.wait_for(wanted, timeout)
@@ -205,28 +274,34 @@ def main():
             os.makedirs(keep, exist_ok=True)
             scratch = keep
         env = german_environment()
-        log = OrcaLog(os.path.join(scratch, "orca-output.log"))
+        button = button_word(orca_version())
+        log = OrcaLog(os.path.join(scratch, "orca-debug.log"))
         prefs = os.path.join(scratch, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
-        orca = subprocess.Popen(
-            ["/usr/bin/python3", "-c", ORCA_WITH_LOG, log.path, "--user-prefs", prefs,
-             "--debug-file", os.path.join(scratch, "orca-debug.log")],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # What Orca prints itself, such as that another Orca of this user runs.
+        orca_output = open(os.path.join(scratch, "orca-output.txt"), "w")
+        log.orca = orca = subprocess.Popen(
+            ["/usr/bin/python3", "-c", ORCA_WITH_LOG, log.path, ORCA, "--user-prefs", prefs],
+            env=env, stdout=orca_output, stderr=subprocess.STDOUT)
         program = None
         try:
-            said = log.wait_for(["Bildschirmleser an"], timeout=30)
-            if not in_order(said, ["Bildschirmleser an"]):
-                check("Orca starts", False, f"- it said {said}")
+            started = time.monotonic()
+            up, why = log.wait_until_up("Bildschirmleser an")
+            if not up:
+                with open(orca_output.name, errors="replace") as printed:
+                    check("Orca starts", False, f"- {why}; it said {log.utterances_since(0)}, printed {printed.read()!r}")
                 return 1
+            print(f"info: Orca was up after {time.monotonic() - started:.1f} s", flush=True)
+            log.quiet()
             program = subprocess.Popen([PROGRAM], env=env)
-            run(log, program)
+            run(log, program, button)
         finally:
             for process in (program, orca):
                 if process is not None:
                     harness.stop(process)
             if failures:
                 print("--- what Orca said and showed ---")
-                print("\n".join(log.lines()))
+                print("\n".join(line for line in log.lines() if log.SPEECH.search(line) or log.BRAILLE.search(line)))
 
     if failures:
         print(f"{len(failures)} check(s) failed")
@@ -235,9 +310,9 @@ def main():
     return 0
 
 
-def run(log, program):
+def run(log, program, button):
     # The window comes up with the focus in the first field.
-    expect(log, "start", lambda: None, ["Taschenrechner Rahmen", "Erster Operand Text"], timeout=20)
+    expect(log, "start", lambda: None, ["Taschenrechner Rahmen", "Erster Operand Text"], timeout=60)
 
     # Every focus stop, by its German name and kind, in tab order and round
     # to the first again; the fields read their whole values.
@@ -246,8 +321,8 @@ def run(log, program):
     expect(log, "Tab to the second operand", lambda: key("Tab"), ["Zweiter Operand Text"])
     type_text("4")
     log.quiet()
-    stops = ["Ergebnis Text", "Plus Druckknopf", "Minus Druckknopf", "Mal Druckknopf",
-             "Durch Druckknopf", "Alles löschen Druckknopf", "Rechnungen beenden Druckknopf",
+    stops = ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
+             f"Durch {button}", f"Alles löschen {button}", f"Rechnungen beenden {button}",
              "Erster Operand Text"]
     for stop in stops:
         said = expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
@@ -270,8 +345,8 @@ def run(log, program):
 
     # To the Mal button (Shift+Tab from the first field wraps to the last
     # button) and press it: the focus stays, the result is spoken.
-    for stop in ["Rechnungen beenden Druckknopf", "Alles löschen Druckknopf", "Durch Druckknopf",
-                 "Mal Druckknopf"]:
+    for stop in [f"Rechnungen beenden {button}", f"Alles löschen {button}", f"Durch {button}",
+                 f"Mal {button}"]:
         expect(log, f"Shift+Tab to {stop}", lambda: key("shift+Tab"), [stop])
     log.quiet()
     mark = log.seen
@@ -289,7 +364,7 @@ def run(log, program):
            ["12,5 Rechenzeichen Mal 4 ist gleich 50"])
 
     # Back to the result field: its whole value.
-    for stop in ["Minus Druckknopf", "Plus Druckknopf", "Ergebnis Text"]:
+    for stop in [f"Minus {button}", f"Plus {button}", "Ergebnis Text"]:
         said = expect(log, f"Shift+Tab to {stop}", lambda: key("shift+Tab"), [stop])
     said += log.quiet()
     check("the result field reads its whole value", in_order(said, ["Ergebnis Text", "50 ausgewählt"]),
@@ -299,7 +374,7 @@ def run(log, program):
     expect(log, "Shift+Tab to the second operand", lambda: key("shift+Tab"), ["Zweiter Operand Text"])
     type_text("0")
     log.quiet()
-    for stop in ["Ergebnis Text", "Plus Druckknopf", "Minus Druckknopf", "Mal Druckknopf", "Durch Druckknopf"]:
+    for stop in ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}", f"Durch {button}"]:
         expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     log.quiet()
     expect(log, "Enter on Durch", lambda: key("Return"), ["Unerlaubte Division durch Null!"])
@@ -307,8 +382,8 @@ def run(log, program):
     close_box(log, program, "Zweiter Operand")
 
     # Clear the window: Orca hears it, and the fields sound empty.
-    for stop in ["Ergebnis Text", "Plus Druckknopf", "Minus Druckknopf", "Mal Druckknopf",
-                 "Durch Druckknopf", "Alles löschen Druckknopf"]:
+    for stop in ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
+                 f"Durch {button}", f"Alles löschen {button}"]:
         expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     log.quiet()
     said = expect(log, "Enter on Alles löschen", lambda: key("Return"), ["Benachrichtigung", "Alles gelöscht"])
@@ -316,21 +391,21 @@ def run(log, program):
     check("the focus stays on Alles löschen", not any(utterance.endswith(" Text.") for utterance in said),
           f"- it said {said}")
     # The fields hold a blank each, which looks empty and so reads empty.
-    for stop in ["Rechnungen beenden Druckknopf", "Erster Operand Text"]:
+    for stop in [f"Rechnungen beenden {button}", "Erster Operand Text"]:
         said = expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     said += log.quiet()
     check("the cleared first field reads as empty", said[-1:] == ["Erster Operand Text."], f"- it said {said}")
     # The commands still read the blank: Plus fails on it, and its box is
     # read out.
-    for stop in ["Zweiter Operand Text", "Ergebnis Text", "Plus Druckknopf"]:
+    for stop in ["Zweiter Operand Text", "Ergebnis Text", f"Plus {button}"]:
         expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     log.quiet()
     expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])
     log.quiet()
     close_box(log, program, "Plus")
 
-    for stop in ["Minus Druckknopf", "Mal Druckknopf", "Durch Druckknopf", "Alles löschen Druckknopf",
-                 "Rechnungen beenden Druckknopf"]:
+    for stop in [f"Minus {button}", f"Mal {button}", f"Durch {button}", f"Alles löschen {button}",
+                 f"Rechnungen beenden {button}"]:
         expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
     log.quiet()
     key("Return")
