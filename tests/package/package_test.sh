@@ -77,8 +77,23 @@ grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
 # English.
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 fonts-dejavu-core; do
-  grep -qxF "$needed" <<<"$depended" || fail "Depends lacks $needed: $depends"
+grep -qxF fonts-dejavu-core <<<"$depended" || fail "Depends lacks fonts-dejavu-core: $depends"
+# Every library the programs link, by the name of the package that holds it
+# on this machine: the names differ between releases (Debian 13 renamed
+# most for 64-bit time_t, libqt6core6 to libqt6core6t64), so they are looked
+# up, not listed.
+dpkg-deb -x "$deb" "$workdir/unpacked"
+for program in "$workdir"/unpacked/usr/bin/*; do
+  resolved=$(ldd "$program")
+  for soname in $(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }' <<<"$resolved")
+    owner=$( { dpkg-query -S "$path" || dpkg-query -S "$(realpath "$path")"; } 2>/dev/null | head -n 1 | sed 's/[:,].*//')
+    if [ -z "$owner" ]; then
+      fail "$(basename "$program") links $soname, which no installed package holds"
+    elif ! grep -qxF "$owner" <<<"$depended"; then
+      fail "Depends lacks $owner ($soname of $(basename "$program")): $depends"
+    fi
+  done
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] ||
   fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', not qt6-translations-l10n"
@@ -103,10 +118,18 @@ installed=1
 dpkg_locked -i "$deb" || { cat "$workdir/dpkg.log" >&2; echo "FAIL: dpkg -i" >&2; exit 1; }
 
 desktop-file-validate "$desktop_file" || fail "desktop-file-validate $desktop_file"
-# The component is named after the desktop entry, as the project has no
-# domain to build a reverse-DNS name from; that warning is the only one.
+# Every finding fails but these, each for its reason:
+# - cid-desktopapp-is-not-rdns: the component is named after the desktop
+#   entry, as the project has no domain to build a reverse-DNS name from
+#   (and a borrowed one would claim what is not ours);
+# - url-homepage-missing: for the same reason there is no homepage to name;
+# - unknown-tag developer: AppStream before 1.0 (Debian 12) does not know
+#   the <developer> element that replaced <developer_name>, and ignores it.
 appstreamcli validate --pedantic --no-net "$metainfo" >"$workdir/appstream.log" 2>&1 || true
-unexpected=$(grep -E '^[EWI]: ' "$workdir/appstream.log" | grep -v '^W: p_rechner:[0-9]*: cid-desktopapp-is-not-rdns p_rechner$' || true)
+sed 's/^/appstreamcli: /' "$workdir/appstream.log"
+unexpected=$(grep -E '^[EWI]: ' "$workdir/appstream.log" |
+  grep -vE '^W: p_rechner(:[0-9]+)?: (cid-desktopapp-is-not-rdns p_rechner|url-homepage-missing)$' |
+  grep -vE '^I: p_rechner:[0-9]+: unknown-tag developer$' || true)
 [ -z "$unexpected" ] || fail "appstreamcli validate --pedantic $metainfo: $unexpected"
 
 # Found in an English and in a German session: English texts with German
@@ -117,7 +140,7 @@ done
 grep -q '^Keywords=.*\bcalculator;' "$desktop_file" || fail "Keywords lack 'calculator'"
 grep -q '^Keywords\[de\]=.*\bRechner;' "$desktop_file" || fail "Keywords[de] lack 'Rechner'"
 for pattern in '<project_license>GPL-3.0-or-later</project_license>' '<summary>' '<summary xml:lang="de">' \
-  '<developer_name>Taschenrechner developers</developer_name>' "<release version=\"$version\""; do
+  '<name>Taschenrechner developers</name>' "<release version=\"$version\""; do
   grep -qF "$pattern" "$metainfo" || fail "$metainfo lacks $pattern"
 done
 ! grep -q 'example\.' "$metainfo" "$desktop_file" || fail "placeholder address in $metainfo or $desktop_file"
