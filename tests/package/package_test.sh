@@ -122,14 +122,17 @@ desktop-file-validate "$desktop_file" || fail "desktop-file-validate $desktop_fi
 # - cid-desktopapp-is-not-rdns: the component is named after the desktop
 #   entry, as the project has no domain to build a reverse-DNS name from
 #   (and a borrowed one would claim what is not ours);
-# - url-homepage-missing: for the same reason there is no homepage to name;
+# - url-homepage-missing, developer-id-missing (AppStream 1.0): for the same
+#   reason there is no homepage to link, and no reverse-DNS id for the
+#   developer (an id of another form is a warning);
 # - unknown-tag developer: AppStream before 1.0 (Debian 12) does not know
 #   the <developer> element that replaced <developer_name>, and ignores it.
 appstreamcli validate --pedantic --no-net "$metainfo" >"$workdir/appstream.log" 2>&1 || true
 sed 's/^/appstreamcli: /' "$workdir/appstream.log"
 unexpected=$(grep -E '^[EWI]: ' "$workdir/appstream.log" |
-  grep -vE '^W: p_rechner(:[0-9]+)?: (cid-desktopapp-is-not-rdns p_rechner|url-homepage-missing)$' |
-  grep -vE '^I: p_rechner:[0-9]+: unknown-tag developer$' || true)
+  grep -vE '^W: p_rechner:[0-9]+: cid-desktopapp-is-not-rdns p_rechner$' |
+  grep -vE '^W: p_rechner:~: url-homepage-missing$' |
+  grep -vE '^I: p_rechner:[0-9]+: (developer-id-missing|unknown-tag developer)$' || true)
 [ -z "$unexpected" ] || fail "appstreamcli validate --pedantic $metainfo: $unexpected"
 
 # Found in an English and in a German session: English texts with German
