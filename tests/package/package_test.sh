@@ -96,7 +96,8 @@ owner_of() {
   local path real candidate
   real=$(realpath "$1") || return 0
   for candidate in "$1" "$real" "${1#/usr}" "/usr$1" "${real#/usr}" "/usr$real"; do
-    dpkg-query -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return 0
+    # Debian 13's libc6 diverts the loader's path: "diversion by libc6 from: …"
+    dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion ' | sed -n '1s/[:,].*//p' | grep . && return 0
   done
   return 0
 }
