@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the calculator and starts it. Run as root on a fresh Debian 12 the
+# Builds the calculator and starts it. Run as root on a fresh Debian 12 or 13 the
 # first time, so that the missing packages can be installed.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -7,9 +7,11 @@
 #   asan      the core's tests under AddressSanitizer and UndefinedBehavior-
 #             Sanitizer
 #   aarch64   the core's tests on 64-bit ARM under QEMU (tools/test-aarch64.sh)
-# and then a short fuzzing run of the conversion and the line protocol
-# (tools/fuzz.sh). The inner loop is one tier: cmake --workflow --preset fast.
-# Run as root on Debian 12: missing packages are installed first.
+# then a short fuzzing run of the conversion and the line protocol
+# (tools/fuzz.sh), and last the default tier again on a fresh Debian 13 root
+# (tools/fresh-root.sh), on the committed HEAD. The inner loop is one tier:
+# cmake --workflow --preset fast.
+# Run as root on Debian 12 or 13: missing packages are installed first.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -26,3 +28,9 @@ tools/test-aarch64.sh
 
 # The operand conversion and the line protocol under libFuzzer, 30 s each.
 tools/fuzz.sh 30
+
+# The default tier on a new Debian 13 machine, from a clean clone of HEAD.
+# A root that cannot be made fails the run (exit code 125), never skips it.
+tools/fresh-root.sh --cache "${RECHNER_FRESH_ROOT_CACHE:-/var/cache/fresh-root}" trixie \
+  env CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL" CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL" \
+  bash -c 'tools/install-deps.sh gui && cmake --workflow --preset default'

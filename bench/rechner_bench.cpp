@@ -68,7 +68,9 @@ void BM_Convert_Ours(benchmark::State& state) {
   const calc::ScopedDecimalSeparator comma(',');
   for (auto _ : state) {
     for (const std::string& s : texts) {
-      const double d = calc::StoreDouble(calc::StrToFloat(s));
+      // Not const: DoNotOptimize keeps a value alive only through a
+      // non-const reference (a const one is deprecated in Benchmark 1.9).
+      double d = calc::StoreDouble(calc::StrToFloat(s));
       benchmark::DoNotOptimize(d);
     }
   }
@@ -80,7 +82,7 @@ void BM_Convert_Strtod(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& s : texts) {
       char* end = nullptr;
-      const double d = std::strtod(s.c_str(), &end);
+      double d = std::strtod(s.c_str(), &end);
       benchmark::DoNotOptimize(d);
       benchmark::DoNotOptimize(end);
     }
@@ -93,7 +95,7 @@ void BM_Convert_FromChars(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& s : texts) {
       double d = 0;
-      const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+      auto r = std::from_chars(s.data(), s.data() + s.size(), d);
       benchmark::DoNotOptimize(d);
       benchmark::DoNotOptimize(r.ptr);
     }
@@ -150,7 +152,7 @@ void BM_Format_Snprintf(benchmark::State& state) {
   char buf[40];
   for (auto _ : state) {
     for (double v : values) {
-      const int n = std::snprintf(buf, sizeof buf, "%.15G", v);
+      int n = std::snprintf(buf, sizeof buf, "%.15G", v);
       benchmark::DoNotOptimize(n);
       benchmark::ClobberMemory();
     }
@@ -163,7 +165,7 @@ void BM_Format_ToChars(benchmark::State& state) {
   char buf[40];
   for (auto _ : state) {
     for (double v : values) {
-      const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+      auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
       benchmark::DoNotOptimize(r.ptr);
       benchmark::ClobberMemory();
     }

@@ -107,7 +107,7 @@ fi
 # command starts outlives it, the baseline installed first.
 inner=$(cat <<'EOF'
 set -e
-root=$1 cache=$2; shift 2
+root=$1; shift
 mount --make-rprivate /
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
@@ -115,7 +115,6 @@ mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 mount -t tmpfs -o mode=755 tmpfs "$root/run"
-if [ -n "$cache" ]; then mount --bind "$cache" "$root/var/cache/apt/archives"; fi
 exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   LANG=C.UTF-8 CI=true DEBIAN_FRONTEND=noninteractive TERM="${TERM:-dumb}" /bin/bash -c '
 set -e
@@ -130,9 +129,20 @@ exec "$@" </dev/null
 ' fresh-root "$@"
 EOF
 )
-apt_cache=
-[ -z "$cache" ] || apt_cache=$(realpath "$cache/apt-$suite")
+# The shared downloads are copied in and the new ones back out, rather than
+# mounted: apt locks its archive directory, and a second run on the same
+# cache would then fail at once instead of waiting.
+apt_cache= archives=$root/var/cache/apt/archives
+if [ -n "$cache" ]; then
+  apt_cache=$(realpath "$cache/apt-$suite")
+  mkdir -p "$archives"
+  find "$apt_cache" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$archives" {} + 2>/dev/null ||
+    find "$apt_cache" -maxdepth 1 -name '*.deb' -exec cp -n -t "$archives" {} +
+fi
 rc=0
-unshare --mount --pid --fork --kill-child /bin/bash -c "$inner" inner "$root" "$apt_cache" "$@" || rc=$?
+unshare --mount --pid --fork --kill-child /bin/bash -c "$inner" inner "$root" "$@" || rc=$?
+if [ -n "$cache" ]; then
+  find "$archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$apt_cache" {} + || true
+fi
 echo "fresh-root: $* in Debian $suite exited with $rc"
 exit "$rc"

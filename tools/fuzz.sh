@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer and runs each for a fixed time, starting from the
 # seeds in fuzz/corpus/<target>. Fails on any crash, sanitizer report, broken
 # property, time-out or memory blow-up; prints each target's executions and
-# coverage. Run as root on Debian 12; installs clang if missing.
+# coverage. Run as root on Debian 12 or 13; installs clang if missing.
 #   tools/fuzz.sh [seconds-per-target]     (default: 30)
 # Inputs found along the way collect in build-fuzz/corpus/<target>; a failing
 # input is saved as build-fuzz/artifacts/<target>-crash-... (or -timeout-,
@@ -14,10 +14,12 @@ seconds=${1:-30}
 build=build-fuzz
 targets=(convert batch)
 
-want=(clang-14 libclang-rt-14-dev cmake make)
+# The release's default clang (14 on Debian 12, 19 on Debian 13) and the
+# libFuzzer and sanitizer run-times of that same version.
+want=(clang libclang-rt-dev cmake make)
 tools/install-deps.sh only "${want[@]}"
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j2
 
 failed=0

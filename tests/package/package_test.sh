@@ -67,7 +67,15 @@ version=$(dpkg-deb -f "$deb" Version)
 
 # Debian's checks, pedantic ones included: no error and no warning. What
 # lintian still notes (only info) is listed with its reason in the README.
-lintian -EvIL +pedantic --fail-on error,warning "$deb" $dbgsym >"$workdir/lintian.log" 2>&1 ||
+# lintian from 2.117 (Debian 13) runs the AppStream validator on the
+# package and warns at any finding; the AppStream check below runs the same
+# validation with its few findings allowed one by one, and fails on any
+# other. Older lintian knows no such tag and refuses to suppress it.
+lintian_args=(-EvIL +pedantic --fail-on error,warning)
+if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+  lintian_args+=(--suppress-tags appstream-metadata-validation-failed)
+fi
+lintian "${lintian_args[@]}" "$deb" $dbgsym >"$workdir/lintian.log" 2>&1 ||
   fail "lintian: $(grep -E '^[EW]: ' "$workdir/lintian.log" || cat "$workdir/lintian.log")"
 grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
 
@@ -77,8 +85,35 @@ grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
 # English.
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 fonts-dejavu-core; do
-  grep -qxF "$needed" <<<"$depended" || fail "Depends lacks $needed: $depends"
+grep -qxF fonts-dejavu-core <<<"$depended" || fail "Depends lacks fonts-dejavu-core: $depends"
+# Every library the programs link, by the name of the package that holds it
+# on this machine: the names differ between releases (Debian 13 renamed
+# most for 64-bit time_t, libqt6core6 to libqt6core6t64), so they are looked
+# up, not listed.
+# A library's path as ldd shows it may be one dpkg does not know: before
+# the /usr merge is complete dpkg lists some under /lib, others under /usr/lib.
+owner_of() {
+  local path real candidate
+  real=$(realpath "$1") || return 0
+  for candidate in "$1" "$real" "${1#/usr}" "/usr$1" "${real#/usr}" "/usr$real"; do
+    # Debian 13's libc6 diverts the loader's path: "diversion by libc6 from: …"
+    dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion ' | sed -n '1s/[:,].*//p' | grep . && return 0
+  done
+  return 0
+}
+dpkg-deb -x "$deb" "$workdir/unpacked"
+for program in "$workdir"/unpacked/usr/bin/*; do
+  resolved=$(ldd "$program")
+  for soname in $(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    # "libc.so.6 => /lib/.../libc.so.6 (...)", the loader "/lib64/ld-linux-x86-64.so.2 (...)"
+    path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 } $1 ~ "/" so "$" { print $1 }' <<<"$resolved")
+    owner=$(owner_of "$path")
+    if [ -z "$owner" ]; then
+      fail "$(basename "$program") links $soname, which no installed package holds"
+    elif ! grep -qxF "$owner" <<<"$depended"; then
+      fail "Depends lacks $owner ($soname of $(basename "$program")): $depends"
+    fi
+  done
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] ||
   fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', not qt6-translations-l10n"
@@ -103,11 +138,26 @@ installed=1
 dpkg_locked -i "$deb" || { cat "$workdir/dpkg.log" >&2; echo "FAIL: dpkg -i" >&2; exit 1; }
 
 desktop-file-validate "$desktop_file" || fail "desktop-file-validate $desktop_file"
-# The component is named after the desktop entry, as the project has no
-# domain to build a reverse-DNS name from; that warning is the only one.
-appstreamcli validate --pedantic --no-net "$metainfo" >"$workdir/appstream.log" 2>&1 || true
-unexpected=$(grep -E '^[EWI]: ' "$workdir/appstream.log" | grep -v '^W: p_rechner:[0-9]*: cid-desktopapp-is-not-rdns p_rechner$' || true)
-[ -z "$unexpected" ] || fail "appstreamcli validate --pedantic $metainfo: $unexpected"
+# Every finding fails but these, each for its reason:
+# - cid-desktopapp-is-not-rdns: the component is named after the desktop
+#   entry, as the project has no domain to build a reverse-DNS name from
+#   (and a borrowed one would claim what is not ours);
+# - url-homepage-missing, developer-id-missing (AppStream 1.0): for the same
+#   reason there is no homepage to link, and no reverse-DNS id for the
+#   developer (an id of another form is a warning);
+# - unknown-tag developer: AppStream before 1.0 (Debian 12) does not know
+#   the <developer> element that replaced <developer_name>, and ignores it.
+# The package's files are validated together, as lintian does: the
+# metainfo with the desktop entry and the icons it names.
+appstreamcli validate-tree --pedantic --no-net "$workdir/unpacked" >"$workdir/appstream.log" 2>&1 || true
+sed 's/^/appstreamcli: /' "$workdir/appstream.log"
+grep -q "^${metainfo#/}\$\|^$(basename "$metainfo")\$" "$workdir/appstream.log" ||
+  fail "appstreamcli validate-tree found no $(basename "$metainfo")"
+unexpected=$(sed -n 's/^ *\([EWI]: \)/\1/p' "$workdir/appstream.log" |
+  grep -vE '^W: p_rechner:[0-9]+: cid-desktopapp-is-not-rdns p_rechner$' |
+  grep -vE '^W: p_rechner:~: url-homepage-missing$' |
+  grep -vE '^I: p_rechner:[0-9]+: (developer-id-missing|unknown-tag developer)$' || true)
+[ -z "$unexpected" ] || fail "appstreamcli validate-tree --pedantic: $unexpected"
 
 # Found in an English and in a German session: English texts with German
 # translations, and the words a user searches for in either language.
@@ -117,7 +167,7 @@ done
 grep -q '^Keywords=.*\bcalculator;' "$desktop_file" || fail "Keywords lack 'calculator'"
 grep -q '^Keywords\[de\]=.*\bRechner;' "$desktop_file" || fail "Keywords[de] lack 'Rechner'"
 for pattern in '<project_license>GPL-3.0-or-later</project_license>' '<summary>' '<summary xml:lang="de">' \
-  '<developer_name>Taschenrechner developers</developer_name>' "<release version=\"$version\""; do
+  '<name>Taschenrechner developers</name>' "<release version=\"$version\""; do
   grep -qF "$pattern" "$metainfo" || fail "$metainfo lacks $pattern"
 done
 ! grep -q 'example\.' "$metainfo" "$desktop_file" || fail "placeholder address in $metainfo or $desktop_file"
