@@ -35,7 +35,14 @@ def differing_pixels(a, b):
         return None
 
 
+def size(picture):
+    return subprocess.run(["identify", "-format", "%wx%h", picture], capture_output=True, text=True,
+                          check=False).stdout
+
+
 def same_picture(what, a, b):
+    # ImageMagick compares pictures of different sizes over their overlap.
+    d.check(f"{what}: size", size(a), size(b))
     d.check(f"{what}: pixels that differ", differing_pixels(a, b), 0)
 
 
