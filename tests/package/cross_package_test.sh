@@ -44,9 +44,9 @@ for file in "$deb" "$dbgsym"; do
 done
 
 # The target's libraries, as dpkg-shlibdeps found them among the target's
-# packages.
+# packages; Debian 13 names some of them for their 64-bit time_t (t64).
 depends=$(dpkg-deb -f "$deb" Depends)
-depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//; s/t64$//')
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 fonts-dejavu-core; do
   grep -qxF "$needed" <<<"$depended" || fail "Depends lacks $needed: $depends"
 done
