@@ -9,16 +9,17 @@ EMULATOR is the command the program runs under, arguments included
 ("qemu-aarch64"). The picture OUTPUT_DIR/emulated.png is taken as
 tools/screenshot.py takes the README's (REFERENCE.png, docs/screenshot.png)
 and must equal it. Given the native program of the same sources, its
-picture is taken the same way, as OUTPUT_DIR/native.png, and must equal the
-emulated one too: the check then holds even where the reference picture is
-older than the sources.
+picture is taken by tools/screenshot.py, as OUTPUT_DIR/native.png, and
+must equal the emulated one too: the check then holds even where the
+reference picture is older than the sources.
 """
 import os
 import shlex
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import desktop as d  # noqa: E402
 
 
@@ -63,8 +64,10 @@ def main():
     same_picture(f"emulated window against {reference}", emulated_png, reference)
 
     if native:
-        with d.Session():
-            d.picture_of_a_calculation(native_png, native).stop()
+        # By the README's screenshot tool itself, in a process of its own: a
+        # process keeps talking to the accessibility bus of its first session.
+        subprocess.run([os.path.join(ROOT, "tools", "screenshot.py"), native_png, native], check=False,
+                       stdout=subprocess.DEVNULL)
         same_picture("emulated window against the native one", emulated_png, native_png)
     print(f"pictures in {output_dir}", flush=True)
     return d.finish("emulated_window")
