@@ -19,12 +19,5 @@ if not os.access(program, os.X_OK):
 os.makedirs(os.path.dirname(output), exist_ok=True)
 
 with d.Session():
-    p = d.Program(program).show()
-    d.type_text("12,5")
-    d.key("Tab")
-    d.type_text("4")
-    d.key("Tab", "Tab", "Tab", "Tab", "space")  # "*" by the keyboard
-    p.comes_to_rest(300)
-    # Grabbed from the screen, so openbox's frame is in the picture.
-    d.screenshot(output, p.frame())
+    d.picture_of_a_calculation(output, program)
 print(output)

@@ -293,7 +293,10 @@ class Program:
     """A program started in the session with a German locale: its windows in
     the X server and, for p_rechner, its controls over the accessibility bus."""
 
-    def __init__(self, path, extra_env=None):
+    def __init__(self, path, extra_env=None, emulator=()):
+        """emulator: a command that runs the program for another processor
+        (such as qemu-aarch64); it runs it in its own process, so the
+        window's _NET_WM_PID is still the process started here."""
         env = dict(os.environ, LANG="de_DE.UTF-8")
         env.pop("LC_ALL", None)
         env.pop("LC_NUMERIC", None)
@@ -301,7 +304,7 @@ class Program:
         self.x = xdisplay.Display()
         self.root = self.x.screen().root
         self.atoms = {}
-        self.process = subprocess.Popen([path], env=env)
+        self.process = subprocess.Popen([*emulator, path], env=env)
         self.pid = self.process.pid
         started.append(self)
         self.main = None
@@ -501,6 +504,22 @@ class Program:
             self.process.wait()
         if self in started:
             started.remove(self)
+
+
+def picture_of_a_calculation(output, path, emulator=()):
+    """Starts the program, types 12,5 * 4 into it as a person would (the
+    operator by the keyboard) and takes a picture of its window, frame
+    included, once it has come to rest. Within a Session; returns the
+    program, still running."""
+    p = Program(path, emulator=emulator).show()
+    type_text("12,5")
+    key("Tab")
+    type_text("4")
+    key("Tab", "Tab", "Tab", "Tab", "space")  # "*" by the keyboard
+    p.comes_to_rest(300)
+    # Grabbed from the screen, so openbox's frame is in the picture.
+    screenshot(output, p.frame())
+    return p
 
 
 if __name__ == "__main__":
