@@ -224,6 +224,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(prepare_toolki
   setWindowIcon(carried_icon(kFirstFrameIconSide));
   // Closing the main window ends the program, closing a dialog never does.
   setQuitOnLastWindowClosed(false);
+  // Boxes come and go for as long as the program runs; their icons must not
+  // pile up.
+  keep_standard_icons();
 
   // What Qt draws itself (the edit fields' context menu, the message boxes'
   // buttons) speaks German like the rest of the program.

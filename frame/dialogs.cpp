@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHash>
+#include <QIcon>
 #include <QMessageBox>
-#include <QPixmapCache>
+#include <QProxyStyle>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -73,16 +75,44 @@ void run_modal(QDialog& box) {
     box.windowHandle()->setTransientParent(previous->windowHandle());
   }
   box.exec();
-  // Every box asks the style for its icons afresh, and each such icon is new
-  // to Qt's pixmap cache: the pixmaps drawn of it stay there, never to be
-  // used again, about 2 KB a box until the cache's bound of some megabytes.
-  // What the cache holds besides is drawn again when next needed.
-  QPixmapCache::clear();
   const QWidget* active = QApplication::activeWindow();
   if (previous != nullptr && previous->isVisible() && (active == nullptr || active == &box)) {
     previous->activateWindow();
   }
 }
+
+// The application's style, but each standard icon made once. A box asks the
+// style for its icons every time it is built, and Qt's styles make a new
+// icon for each request; each new icon leaves its pixmaps in Qt's pixmap
+// cache and some hundred bytes more inside Qt for good (seen with Qt 6.4:
+// about 2.5 KB per error box, growing without bound). The same icon object
+// every time leaves nothing new behind.
+class StandardIconsKept : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    // Icons drawn for a particular widget or option may depend on it; those
+    // are rare and are made afresh.
+    if (option != nullptr) return QProxyStyle::standardIcon(which, option, widget);
+    auto kept = icons_.constFind(which);
+    if (kept == icons_.constEnd()) kept = icons_.insert(which, QProxyStyle::standardIcon(which, option, widget));
+    return *kept;
+  }
+
+ private:
+  mutable QHash<int, QIcon> icons_;
+};
+
+}  // namespace
+
+void keep_standard_icons() {
+  // The same style by name, so that a style chosen with -style or
+  // QT_STYLE_OVERRIDE stays the one in use.
+  QApplication::setStyle(new StandardIconsKept(QApplication::style()->name()));
+}
+
+namespace {
 
 // Builds the box for the error displays. Ctrl+C copies its caption and whole
 // text, so that a user can pass an error on as text.

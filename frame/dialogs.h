@@ -43,6 +43,11 @@ class TMessageForm : public QDialog {
   QPushButton* ok_ = nullptr;
 };
 
+// Makes the application's style hand out each standard icon (a box's symbol,
+// its button's icon) as one icon object for the whole run. Call once, right
+// after the application object is made and before any widget.
+void keep_standard_icons();
+
 // Shows `text` in a TMessageForm, modally; returns when it is closed.
 void show_message_form(const QString& caption, const QString& text, const QString& button_caption);
 

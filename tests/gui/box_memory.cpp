@@ -20,12 +20,12 @@
 
 namespace {
 
-// What the heap may grow by, per box, over the second half of the run. The
-// pixmaps each error box once left in Qt's pixmap cache came to about 1 KB
-// a box of this run (2 KB an error box). What is left is about 250 bytes a
-// box (500 an error box, 30 a message dialog), which the error box's two
-// standard icons leave somewhere in Qt and which does not level off either.
-constexpr long kBoundBytesPerBox = 400;
+// What the heap may grow by, per box, over the second half of the run. A
+// box that leaves nothing behind comes out at a few bytes a box of the
+// heap's own churn. Each new standard icon once left about 2.5 KB an error
+// box (its pixmaps in Qt's pixmap cache, and some hundred bytes more inside
+// Qt), without levelling off.
+constexpr long kBoundBytesPerBox = 100;
 
 long resident_kib() {
   long pages = 0, resident = 0;
