@@ -78,19 +78,21 @@ bool address_space_exhausted() {
 }
 
 // C libraries end the process with abort() when an allocation fails (GLib,
-// under Qt's event loop, does so with its own English line). An abort with
-// the address space used up is taken for that and said in German; any other
-// abort keeps its default action and its core dump. Only calls that are
-// safe in a signal handler.
-void on_abort(int) {
+// under Qt's event loop, does so with its own English line), and some go on
+// with the null pointer they got and crash (seen under Qt 6.8 on Debian 13,
+// with the address space limited to 102,000 kB). An abort or a crash with the
+// address space used up is taken for that and said in German; any other
+// keeps its default action and its core dump. Only calls that are safe in a
+// signal handler.
+void on_fatal_signal(int signal_number) {
   if (address_space_exhausted()) {
     for (const char* part : {g_program_name, ": ", kNoMemory, "\n"}) {
       [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
     }
     ::_exit(1);
   }
-  ::signal(SIGABRT, SIG_DFL);
-  ::raise(SIGABRT);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
 
 // Every failure to allocate that no one catches ends here: on the main
@@ -195,10 +197,10 @@ void end_when_memory_runs_out(const char* program_path) {
   const std::terminate_handler previous = std::set_terminate(on_terminate);
   if (previous != on_terminate) g_default_terminate = previous;
   struct sigaction action{};
-  action.sa_handler = on_abort;
+  action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  ::sigaction(SIGABRT, &action, nullptr);
+  for (const int signal_number : {SIGABRT, SIGSEGV, SIGBUS}) ::sigaction(signal_number, &action, nullptr);
 }
 
 FailureText plain_failure_text(const std::exception& failure) {

@@ -35,7 +35,7 @@ struct FailureText {
 // at any moment, end the program with exit code 1 and the line
 // "NAME: Der Arbeitsspeicher reicht nicht aus: …" on standard error, where
 // the C++ library would abort with an English text. The same for a C
-// library's abort() once the address space is used up (see on_abort in
+// library's abort() once the address space is used up (see on_fatal_signal in
 // application.cpp). NAME is the program
 // file's name from `program_path`. main calls it first; TApplication calls
 // it again, harmlessly.
