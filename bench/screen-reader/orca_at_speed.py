@@ -54,6 +54,8 @@ sys.argv = _argv
 STAMP = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - ")
 RESULT = re.compile(r"SPEECH OUTPUT: '[^']*\bErgebnis (\d+)\b")
 FLOOD = re.compile(r"EVENT MANAGER: (?:FLOOD\?|DELUGE!) Queue size is (\d+)")
+# How long to wait for another user's Orca to end.
+OTHER_ORCA_WAIT_S = 900
 EVENT = re.compile(r"EVENT MANAGER: (\S+) for .* in \[application \| ([^\]]+)\]")
 
 
@@ -101,15 +103,25 @@ def one_run(program_path, ms, calculations, wait_s, scratch):
     log = orca.OrcaLog(os.path.join(scratch, "orca-debug.log"))
     prefs = os.path.join(scratch, "orca-prefs")
     os.makedirs(prefs, exist_ok=True)
-    orca_output = open(os.path.join(scratch, "orca-output.txt"), "w")
-    log.orca = orca_process = subprocess.Popen(
-        ["/usr/bin/python3", "-c", orca.ORCA_WITH_LOG, log.path, orca.ORCA, "--user-prefs", prefs],
-        env=env, stdout=orca_output, stderr=subprocess.STDOUT)
-    program = None
+    program = orca_process = None
     try:
-        up, why = log.wait_until_up("Bildschirmleser an")
-        if not up:
-            raise RuntimeError(f"Orca did not come up: {why}")
+        # Orca refuses to start while another Orca of the same user runs,
+        # such as a test's on this machine: it is waited for.
+        deadline = time.monotonic() + OTHER_ORCA_WAIT_S
+        while True:
+            orca_output = open(os.path.join(scratch, "orca-output.txt"), "w")
+            log.orca = orca_process = subprocess.Popen(
+                ["/usr/bin/python3", "-c", orca.ORCA_WITH_LOG, log.path, orca.ORCA, "--user-prefs", prefs],
+                env=env, stdout=orca_output, stderr=subprocess.STDOUT)
+            up, why = log.wait_until_up("Bildschirmleser an")
+            if up:
+                break
+            orca_output.close()
+            with open(orca_output.name, errors="replace") as printed:
+                another = "--replace" in printed.read()
+            if not another or time.monotonic() > deadline:
+                raise RuntimeError(f"Orca did not come up: {why}")
+            time.sleep(5)
         log.quiet()
         program_output = open(os.path.join(scratch, "program-stderr.txt"), "w")
         program = subprocess.Popen([program_path], env=env, stderr=program_output)
@@ -220,7 +232,11 @@ def main():
             if args.keep:
                 scratch = os.path.join(args.keep, f"run-{number}")
                 os.makedirs(scratch, exist_ok=True)
-            figures = one_run(os.path.abspath(args.program), args.ms, args.calculations, args.wait, scratch)
+            try:
+                figures = one_run(os.path.abspath(args.program), args.ms, args.calculations, args.wait, scratch)
+            except RuntimeError as error:
+                print(f"run {number}: not measured: {error}", flush=True)
+                continue
         report(number, figures)
         known = [lag for lag in figures["lags"] if lag is not None]
         if figures["spoken"] == figures["expected"] and max(known, default=0) <= 1.0:
