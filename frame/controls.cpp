@@ -235,10 +235,21 @@ void TEdit::update_caret(bool focused) {
   }
 }
 
+bool TEdit::wholly_selected() const {
+  return hasSelectedText() && selectionStart() == 0 && selectionLength() == text().size();
+}
+
+void TEdit::select_whole_text() {
+  // Every new selection is announced to screen readers, also one that
+  // selects what is selected already; a field entered by Tab, which the
+  // line edit selects itself, would be announced twice.
+  if (!wholly_selected()) selectAll();
+}
+
 void TEdit::enter() {
   setFocus(Qt::OtherFocusReason);
   // Also when the window is not active yet and so no focus event comes.
-  selectAll();
+  select_whole_text();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
@@ -250,7 +261,7 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-      selectAll();
+      select_whole_text();
       break;
     default:  // a mouse click places the caret itself; reactivation keeps what was
       break;

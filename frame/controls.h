@@ -110,6 +110,8 @@ class TEdit : public QLineEdit {
 
  private:
   void update_caret(bool focused);
+  bool wholly_selected() const;
+  void select_whole_text();
   void hide_inactive_selection();
   bool style_marks_focus();
 

@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""The accessibility events the window sends as it is typed on, counted by
+kind: a screen reader handles each one, and one that gets more than it can
+handle at typing speed falls behind and drops what it should speak. Each
+step must send what a screen reader needs and nothing twice:
+
+  - a field entered by Tab or Shift+Tab announces its selection once;
+  - a result is announced by one report that the notification shows (and
+    its new name), never a hide and a show.
+
+Runs on a desktop of its own (tests/e2e/desktop.py), driven by the keyboard:
+    event_count_test.py P_RECHNER
+"""
+import collections
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import desktop as d  # noqa: E402
+from desktop import Atspi, pump  # noqa: E402
+
+PROGRAM = sys.argv[1]
+
+# What a screen reader listens for.
+KINDS = ["focus:", "object:state-changed", "object:text-selection-changed", "object:text-changed",
+         "object:text-caret-moved", "object:property-change:accessible-name"]
+
+# The window has sent all of a step once nothing more comes for this long.
+SETTLED_S = 1.0
+
+
+class Recorder:
+    """The program's events as they come: (kind, role, name, detail1)."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.events = []
+        self.listener = Atspi.EventListener.new(self.on_event)
+        for kind in KINDS:
+            self.listener.register(kind)
+
+    def on_event(self, event):
+        source = event.source
+        try:
+            if source is None or source.get_process_id() != self.pid:
+                return
+            self.events.append((event.type, source.get_role(), source.get_name(), event.detail1))
+        except Exception as error:  # an object gone by now is no count
+            print(f"info: unreadable event {event.type}: {error}", flush=True)
+
+    def step(self, action, until):
+        """Runs action; returns the events it brought, once until(events)
+        holds and nothing more has come for SETTLED_S."""
+        pump()
+        self.events = []
+        action()
+        deadline = time.monotonic() + 30
+        count, still_since = -1, time.monotonic()
+        while time.monotonic() < deadline:
+            pump()
+            if len(self.events) != count:
+                count, still_since = len(self.events), time.monotonic()
+            elif until(self.events) and time.monotonic() - still_since >= SETTLED_S:
+                break
+            time.sleep(0.02)
+        return list(self.events)
+
+
+def of(events, kind, name=None, role=None):
+    return [e for e in events if e[0] == kind and (name is None or e[2] == name) and (role is None or e[1] == role)]
+
+
+def focused_on(name):
+    return lambda events: any(e[0] == "object:state-changed:focused" and e[2] == name and e[3] for e in events)
+
+
+def shown(events):
+    return any(e[0] == "object:state-changed:showing" and e[1] == Atspi.Role.NOTIFICATION for e in events)
+
+
+def tally(events):
+    return dict(collections.Counter(f"{e[0]} {e[2]!r}" for e in events))
+
+
+def main():
+    with d.Session():
+        program = d.Program(PROGRAM).show()
+        recorder = Recorder(program.pid)
+        d.type_text("12")
+        d.key("Tab")
+        d.type_text("4")
+
+        # Entering a field with text, by Shift+Tab and by Tab.
+        for what, keys, name in [("Shift+Tab", "shift+Tab", d.FIRST), ("Tab", "Tab", d.SECOND)]:
+            events = recorder.step(lambda: d.key(keys), focused_on(name))
+            d.info(f"{what} into {name}: {tally(events)}")
+            d.check(f"{what} into {name} with text announces its selection once",
+                    len(of(events, "object:text-selection-changed", name)), 1)
+
+        # To Plus and compute, then Minus: each result one report that the
+        # notification shows, and not one that it hides.
+        d.key("Tab", "Tab")
+        d.wait_for(lambda: program.control(d.PLUS).get_state_set().contains(Atspi.StateType.FOCUSED))
+        for button, result in [(d.PLUS, "16"), (d.MINUS, "8")]:
+            if button != d.PLUS:
+                recorder.step(lambda: d.key("Tab"), focused_on(button))
+            events = recorder.step(lambda: d.key("Return"), shown)
+            d.info(f"Enter on {button}: {tally(events)}")
+            showing = of(events, "object:state-changed:showing", role=Atspi.Role.NOTIFICATION)
+            d.check(f"{button}: the notification reported shown once, not hidden",
+                    [e[3] for e in showing], [1])
+            d.check(f"{button}: the notification's label renamed once",
+                    [e[2] for e in of(events, "object:property-change:accessible-name", role=Atspi.Role.LABEL)
+                     if e[2].startswith("Ergebnis")], [f"Ergebnis {result}"])
+            d.check(f"{button}: no field announces a selection or the focus",
+                    of(events, "object:text-selection-changed") + of(events, "focus:"), [])
+    return d.finish("a11y events")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
