@@ -5,7 +5,7 @@ keyboard alone; the test checks what Orca says. No speech engine is needed:
 Orca writes every utterance and braille line to its debug log, and this test
 reads that log as it grows.
 
-Runs on a desktop of its own (tests/e2e/desktop.py), with a screen reader
+Runs on a desktop of its own (the desktop kit), with a screen reader
 announced before Orca comes up:
     orca_test.py P_RECHNER
 """
@@ -17,10 +17,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import desktop as d  # noqa: E402
-from desktop import Atspi, GLib  # noqa: E402
-import harness  # noqa: E402
+from desktop.bus import Atspi, GLib, application
+from desktop.session import Session, stop
+from desktop.verdict import HANG_GUARD_S, check, failures, verdict
 
 PROGRAM = sys.argv[1]
 ORCA = "/usr/bin/orca"
@@ -53,17 +52,6 @@ STALLED_S = 60
 # processor time for IDLE_S: what it was given to say is said.
 IDLE_S = 0.7
 IDLE_CPU_S = 0.02
-
-failures = []
-
-
-def check(what, ok, detail=""):
-    if ok:
-        print(f"ok: {what}", flush=True)
-    else:
-        failures.append(what)
-        print(f"FAIL: {what} {detail}", flush=True)
-
 
 def orca_version():
     """Orca's major version, from Orca itself ("orca 43.1")."""
@@ -223,14 +211,14 @@ def answers_at_once(program_pid):
     """Whether the program answers the accessibility bus within a second."""
     Atspi.set_timeout(1000, 1000)
     try:
-        app = d.application(program_pid)
+        app = application(program_pid)
         return app is not None and focused_in(app) is not None
     except GLib.Error as error:
         print(f"  the program did not answer: {error.message}")
         return False
     finally:
         # Back to the session's guard against a hang.
-        Atspi.set_timeout(d.HANG_GUARD_S * 1000, d.HANG_GUARD_S * 1000)
+        Atspi.set_timeout(HANG_GUARD_S * 1000, HANG_GUARD_S * 1000)
 
 
 def close_box(log, program, focus_after):
@@ -243,7 +231,7 @@ def close_box(log, program, focus_after):
     deadline = time.monotonic() + 5
     focused = None
     while time.monotonic() < deadline:
-        app = d.application(program.pid)
+        app = application(program.pid)
         focused = app and focused_in(app)
         if focused and focused.get_name() == focus_after:
             break
@@ -269,7 +257,7 @@ def main():
     keep = os.environ.get("RECHNER_ORCA_LOGS")
     # A test stopped from outside (a timeout) still ends what it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    with tempfile.TemporaryDirectory() as scratch, d.Session():
+    with tempfile.TemporaryDirectory() as scratch, Session():
         if keep:
             os.makedirs(keep, exist_ok=True)
             scratch = keep
@@ -298,56 +286,80 @@ def main():
         finally:
             for process in (program, orca):
                 if process is not None:
-                    harness.stop(process)
+                    stop(process)
             if failures:
                 print("--- what Orca said and showed ---")
                 print("\n".join(line for line in log.lines() if log.SPEECH.search(line) or log.BRAILLE.search(line)))
 
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("PASS")
-    return 0
+    return verdict("a11y orca")
 
 
 def run(log, program, button):
-    # The window comes up with the focus in the first field.
-    expect(log, "start", lambda: None, ["Taschenrechner Rahmen", "Erster Operand Text"], timeout=60)
+    tab_round(log, button)
+    if not word_by_word(log, program):
+        return
+    result_on_mal(log, button)
+    boxes(log, program, button)
+    cleared(log, program, button)
+    for stop_name in [f"Minus {button}", f"Mal {button}", f"Durch {button}", f"Alles löschen {button}",
+                      f"Rechnungen beenden {button}"]:
+        expect(log, f"Tab to {stop_name}", lambda: key("Tab"), [stop_name])
+    log.quiet()
+    key("Return")
+    try:
+        check("the program ends after Rechnungen beenden", program.wait(10) == 0)
+    except subprocess.TimeoutExpired:
+        check("the program ends after Rechnungen beenden", False)
 
-    # Every focus stop, by its German name and kind, in tab order and round
-    # to the first again; the fields read their whole values.
+
+def tab_through(log, what, keys, stops):
+    """Presses keys once for each focus stop and checks that Orca names it;
+    returns what Orca said at the last one."""
+    said = []
+    for stop_name in stops:
+        said = expect(log, f"{what} to {stop_name}", lambda: key(keys), [stop_name])
+    return said
+
+
+def tab_round(log, button):
+    """The window comes up with the focus in the first field; then every
+    focus stop, by its German name and kind, in tab order and round to the
+    first again; the fields read their whole values."""
+    expect(log, "start", lambda: None, ["Taschenrechner Rahmen", "Erster Operand Text"], timeout=60)
     type_text("12,5")
     log.quiet()
     expect(log, "Tab to the second operand", lambda: key("Tab"), ["Zweiter Operand Text"])
     type_text("4")
     log.quiet()
-    stops = ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
-             f"Durch {button}", f"Alles löschen {button}", f"Rechnungen beenden {button}",
-             "Erster Operand Text"]
-    for stop in stops:
-        said = expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+    said = tab_through(log, "Tab", "Tab", ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
+                                           f"Durch {button}", f"Alles löschen {button}",
+                                           f"Rechnungen beenden {button}", "Erster Operand Text"])
     said += log.quiet()
     check("the first field reads its whole value", in_order(said, ["Erster Operand Text", "12,5 ausgewählt"]),
           f"- it said {said}")
 
-    # Word by word in a field with text. The word at the end of the text is
-    # what Orca asks for after Ctrl+Right; the program must answer it.
-    # The line edit's own word steps stop at the comma, and Orca reads the
-    # piece crossed; the last step ends at the end of the text.
+
+def word_by_word(log, program):
+    """Word by word in a field with text. The word at the end of the text is
+    what Orca asks for after Ctrl+Right; the program must answer it. The
+    line edit's own word steps stop at the comma, and Orca reads the piece
+    crossed; the last step ends at the end of the text. Returns whether the
+    program still answers."""
     key("Home")
     log.quiet()
     for piece in ["12", ",", "5"]:
         expect(log, f"Ctrl+Right over {piece!r}", lambda: ctrl("Right"), [piece])
     responsive = answers_at_once(program.pid)
     check("the program still answers at once after word navigation", responsive)
-    if not responsive:
-        return
+    return responsive
 
-    # To the Mal button (Shift+Tab from the first field wraps to the last
-    # button) and press it: the focus stays, the result is spoken.
-    for stop in [f"Rechnungen beenden {button}", f"Alles löschen {button}", f"Durch {button}",
-                 f"Mal {button}"]:
-        expect(log, f"Shift+Tab to {stop}", lambda: key("shift+Tab"), [stop])
+
+def result_on_mal(log, button):
+    """To the Mal button (Shift+Tab from the first field wraps to the last
+    button) and press it: the focus stays, the result is spoken and shown
+    in braille; flat review reads the lines; back to the result field."""
+    tab_through(log, "Shift+Tab", "shift+Tab", [f"Rechnungen beenden {button}", f"Alles löschen {button}",
+                                                f"Durch {button}", f"Mal {button}"])
     log.quiet()
     mark = log.seen
     said = expect(log, "Enter on Mal", lambda: key("Return"), ["Benachrichtigung", "Ergebnis 50"])
@@ -364,55 +376,45 @@ def run(log, program, button):
            ["12,5 Rechenzeichen Mal 4 ist gleich 50"])
 
     # Back to the result field: its whole value.
-    for stop in [f"Minus {button}", f"Plus {button}", "Ergebnis Text"]:
-        said = expect(log, f"Shift+Tab to {stop}", lambda: key("shift+Tab"), [stop])
+    said = tab_through(log, "Shift+Tab", "shift+Tab", [f"Minus {button}", f"Plus {button}", "Ergebnis Text"])
     said += log.quiet()
     check("the result field reads its whole value", in_order(said, ["Ergebnis Text", "50 ausgewählt"]),
           f"- it said {said}")
 
-    # The boxes: division by zero, then a first operand that is no number.
+
+def boxes(log, program, button):
+    """Division by zero: its box is read out, and Enter closes it."""
     expect(log, "Shift+Tab to the second operand", lambda: key("shift+Tab"), ["Zweiter Operand Text"])
     type_text("0")
     log.quiet()
-    for stop in ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}", f"Durch {button}"]:
-        expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+    tab_through(log, "Tab", "Tab", ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
+                                    f"Durch {button}"])
     log.quiet()
     expect(log, "Enter on Durch", lambda: key("Return"), ["Unerlaubte Division durch Null!"])
     log.quiet()
     close_box(log, program, "Zweiter Operand")
 
-    # Clear the window: Orca hears it, and the fields sound empty.
-    for stop in ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
-                 f"Durch {button}", f"Alles löschen {button}"]:
-        expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+
+def cleared(log, program, button):
+    """Clear the window: Orca hears it, and the fields sound empty; the
+    commands still read the blank each field holds, and Plus's box on it is
+    read out."""
+    tab_through(log, "Tab", "Tab", ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
+                                    f"Durch {button}", f"Alles löschen {button}"])
     log.quiet()
     said = expect(log, "Enter on Alles löschen", lambda: key("Return"), ["Benachrichtigung", "Alles gelöscht"])
     said += log.quiet()
     check("the focus stays on Alles löschen", not any(utterance.endswith(" Text.") for utterance in said),
           f"- it said {said}")
     # The fields hold a blank each, which looks empty and so reads empty.
-    for stop in [f"Rechnungen beenden {button}", "Erster Operand Text"]:
-        said = expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+    said = tab_through(log, "Tab", "Tab", [f"Rechnungen beenden {button}", "Erster Operand Text"])
     said += log.quiet()
     check("the cleared first field reads as empty", said[-1:] == ["Erster Operand Text."], f"- it said {said}")
-    # The commands still read the blank: Plus fails on it, and its box is
-    # read out.
-    for stop in ["Zweiter Operand Text", "Ergebnis Text", f"Plus {button}"]:
-        expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
+    tab_through(log, "Tab", "Tab", ["Zweiter Operand Text", "Ergebnis Text", f"Plus {button}"])
     log.quiet()
     expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])
     log.quiet()
     close_box(log, program, "Plus")
-
-    for stop in [f"Minus {button}", f"Mal {button}", f"Durch {button}", f"Alles löschen {button}",
-                 f"Rechnungen beenden {button}"]:
-        expect(log, f"Tab to {stop}", lambda: key("Tab"), [stop])
-    log.quiet()
-    key("Return")
-    try:
-        check("the program ends after Rechnungen beenden", program.wait(10) == 0)
-    except subprocess.TimeoutExpired:
-        check("the program ends after Rechnungen beenden", False)
 
 
 if __name__ == "__main__":
