@@ -189,7 +189,7 @@ def expect(log, what, action, wanted, timeout=30.0):
     """Runs action, then checks that Orca says each of wanted, in order."""
     action()
     said = log.wait_for(wanted, timeout)
-    check(f"{what}: Orca says {wanted}", in_order(said, wanted), f"- it said {said}")
+    check(f"{what}: Orca says {wanted}", in_order(said, wanted), detail=f"- it said {said}")
     return said
 
 
@@ -237,7 +237,7 @@ def close_box(log, program, focus_after):
             break
         time.sleep(0.1)
     name = focused.get_name() if focused else None
-    check(f"Enter closes the box, the focus is on {focus_after}", name == focus_after, f"- it is on {name}")
+    check(f"Enter closes the box, the focus is on {focus_after}", name == focus_after, detail=f"- it is on {name}")
 
 
 def german_environment():
@@ -277,7 +277,7 @@ def main():
             up, why = log.wait_until_up("Bildschirmleser an")
             if not up:
                 with open(orca_output.name, errors="replace") as printed:
-                    check("Orca starts", False, f"- {why}; it said {log.utterances_since(0)}, printed {printed.read()!r}")
+                    check("Orca starts", False, detail=f"- {why}; it said {log.utterances_since(0)}, printed {printed.read()!r}")
                 return 1
             print(f"info: Orca was up after {time.monotonic() - started:.1f} s", flush=True)
             log.quiet()
@@ -336,7 +336,7 @@ def tab_round(log, button):
                                            f"Rechnungen beenden {button}", "Erster Operand Text"])
     said += log.quiet()
     check("the first field reads its whole value", in_order(said, ["Erster Operand Text", "12,5 ausgewählt"]),
-          f"- it said {said}")
+          detail=f"- it said {said}")
 
 
 def word_by_word(log, program):
@@ -365,9 +365,9 @@ def result_on_mal(log, button):
     said = expect(log, "Enter on Mal", lambda: key("Return"), ["Benachrichtigung", "Ergebnis 50"])
     said += log.quiet()
     check("the result shown in braille", "Ergebnis 50" in log.braille_since(mark),
-          f"- braille showed {log.braille_since(mark)}")
+          detail=f"- braille showed {log.braille_since(mark)}")
     check("the focus stays on Mal: nothing else is announced",
-          not any(utterance.endswith(" Text.") for utterance in said), f"- it said {said}")
+          not any(utterance.endswith(" Text.") for utterance in said), detail=f"- it said {said}")
 
     # Flat review: the line of buttons, then the line above it, where the
     # operator label names its sign.
@@ -379,7 +379,7 @@ def result_on_mal(log, button):
     said = tab_through(log, "Shift+Tab", "shift+Tab", [f"Minus {button}", f"Plus {button}", "Ergebnis Text"])
     said += log.quiet()
     check("the result field reads its whole value", in_order(said, ["Ergebnis Text", "50 ausgewählt"]),
-          f"- it said {said}")
+          detail=f"- it said {said}")
 
 
 def boxes(log, program, button):
@@ -405,11 +405,11 @@ def cleared(log, program, button):
     said = expect(log, "Enter on Alles löschen", lambda: key("Return"), ["Benachrichtigung", "Alles gelöscht"])
     said += log.quiet()
     check("the focus stays on Alles löschen", not any(utterance.endswith(" Text.") for utterance in said),
-          f"- it said {said}")
+          detail=f"- it said {said}")
     # The fields hold a blank each, which looks empty and so reads empty.
     said = tab_through(log, "Tab", "Tab", [f"Rechnungen beenden {button}", "Erster Operand Text"])
     said += log.quiet()
-    check("the cleared first field reads as empty", said[-1:] == ["Erster Operand Text."], f"- it said {said}")
+    check("the cleared first field reads as empty", said[-1:] == ["Erster Operand Text."], detail=f"- it said {said}")
     tab_through(log, "Tab", "Tab", ["Zweiter Operand Text", "Ergebnis Text", f"Plus {button}"])
     log.quiet()
     expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])

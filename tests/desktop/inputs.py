@@ -21,7 +21,7 @@ def type_text(text, delay_ms=30):
 
 
 def click_at(x, y, button=1):
-    xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
+    xdotool("mousemove", str(x), str(y), "click", str(button))
 
 
 def selection(name="clipboard"):

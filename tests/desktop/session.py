@@ -127,11 +127,14 @@ class Session:
         from Xlib import X, display as xdisplay
         log = self._log("openbox.log")
         manager = self._spawn(["openbox", "--sm-disable"], log)
-        # The window manager is up once it names its check window on the root.
+        # The window manager is up once it names its check window on the
+        # root and has worked out the work area: a window mapped before that
+        # is managed, but its reservations (a panel's) are not counted.
         x = xdisplay.Display()
         root = x.screen().root
-        check_window = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        up = wait_for(lambda: manager.poll() is not None or root.get_full_property(check_window, X.AnyPropertyType))
+        marks = [x.intern_atom(name) for name in ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")]
+        up = wait_for(lambda: manager.poll() is not None
+                      or all(root.get_full_property(mark, X.AnyPropertyType) for mark in marks))
         x.close()
         if not up or manager.poll() is not None:
             raise RuntimeError("openbox did not start: " + open(log.name).read())

@@ -96,7 +96,7 @@ def case_signals(program, _):
             process.send_signal(sig)
             code, err = ended(process)
             connection.close()
-            check(f"{sig.name} while the display is being opened: exit code", code == 0, f"{code}; {err.strip()}")
+            check(f"{sig.name} while the display is being opened: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
     with x_server() as display:
         # From the moment the program takes signals, through the window's
@@ -107,7 +107,7 @@ def case_signals(program, _):
             time.sleep(delay)
             process.send_signal(signal.SIGTERM)
             code, err = ended(process)
-            check(f"SIGTERM {delay * 1000:g} ms into the start: exit code", code == 0, f"{code}; {err.strip()}")
+            check(f"SIGTERM {delay * 1000:g} ms into the start: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
         # With the window up.
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -116,7 +116,7 @@ def case_signals(program, _):
             check(f"window shown before {sig.name}", shown)
             process.send_signal(sig)
             code, err = ended(process)
-            check(f"{sig.name} with the window shown: exit code", code == 0, f"{code}; {err.strip()}")
+            check(f"{sig.name} with the window shown: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
         # Started with SIGHUP ignored (nohup), it outlives its terminal.
         def as_from_nohup():
@@ -130,7 +130,7 @@ def case_signals(program, _):
         check("SIGHUP ignored under nohup", not wait_for(lambda: process.poll() is not None, timeout=1))
         process.send_signal(signal.SIGTERM)
         code, err = ended(process)
-        check("SIGTERM after the ignored SIGHUP: exit code", code == 0, f"{code}; {err.strip()}")
+        check("SIGTERM after the ignored SIGHUP: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
 
 def case_blocked_loop(_, blocked_program):
@@ -156,12 +156,12 @@ def case_blocked_loop(_, blocked_program):
         process = start(blocked_program, clean_env(QT_QPA_PLATFORM="offscreen"), preexec=preexec,
                         stdout=subprocess.PIPE)
         line = process.stdout.readline().strip()
-        check(f"{name}: the message loop is blocked", line == "blocked", line)
+        check(f"{name}: the message loop is blocked", line == "blocked", detail=line)
         sent = time.monotonic()
         process.send_signal(signal.SIGTERM)
         code, err = ended(process)
         print(f"{name}: ended {time.monotonic() - sent:.2f} s after SIGTERM")
-        check(f"{name}: SIGTERM with the loop blocked: exit code", code == 0, f"{code}; {err.strip()}")
+        check(f"{name}: SIGTERM with the loop blocked: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
 
 def case_closed_streams(program, _):
@@ -179,16 +179,16 @@ def case_closed_streams(program, _):
             # Standard output a pipe, as in `p_rechner 2>&- | less`.
             process = start(program, env, preexec=closed, stdout=subprocess.PIPE)
             shown = wait_for(lambda: window_shown(display, process.pid) or process.poll() is not None, interval=0.05)
-            check(f"{name} closed: the window shows", shown and process.poll() is None, f"{process.poll()}")
+            check(f"{name} closed: the window shows", shown and process.poll() is None, detail=f"{process.poll()}")
             if process.poll() is None:
                 held = os.readlink(f"/proc/{process.pid}/fd/{fd}")
-                check(f"{name} closed: descriptor {fd} holds /dev/null", held == "/dev/null", held)
+                check(f"{name} closed: descriptor {fd} holds /dev/null", held == "/dev/null", detail=held)
                 # Given a second to end by itself, which it must not.
                 gone = wait_for(lambda: process.poll() is not None, timeout=1)
-                check(f"{name} closed: still running after its warnings", not gone, f"{process.poll()}")
+                check(f"{name} closed: still running after its warnings", not gone, detail=f"{process.poll()}")
                 process.send_signal(signal.SIGTERM)
             code, err = ended(process)
-            check(f"{name} closed: SIGTERM ends it with 0", code == 0, f"{code}; {err.strip()}")
+            check(f"{name} closed: SIGTERM ends it with 0", code == 0, detail=f"{code}; {err.strip()}")
 
 
 def case_no_display(program, _):
@@ -205,9 +205,9 @@ def case_no_display(program, _):
     for name, env, args in rows:
         code, err = ended(start(program, env, args))
         lines = err.strip().splitlines()
-        check(f"{name}: exit code", code == 1, str(code))
-        check(f"{name}: the message", lines[-1:] == [f"{os.path.basename(program)}: {NO_DISPLAY}"], err.strip())
-        check(f"{name}: no advice to reinstall", "einstall" not in err, err.strip())
+        check(f"{name}: exit code", code == 1, detail=str(code))
+        check(f"{name}: the message", lines[-1:] == [f"{os.path.basename(program)}: {NO_DISPLAY}"], detail=err.strip())
+        check(f"{name}: no advice to reinstall", "einstall" not in err, detail=err.strip())
 
     # The same option brings up a window where there is no display at all.
     process = start(program, clean_env(), ["-platform", "offscreen"])
@@ -215,7 +215,7 @@ def case_no_display(program, _):
     check("-platform offscreen without a display runs", not wait_for(lambda: process.poll() is not None, timeout=1))
     process.send_signal(signal.SIGTERM)
     code, err = ended(process)
-    check("-platform offscreen: exit code after SIGTERM", code == 0, f"{code}; {err.strip()}")
+    check("-platform offscreen: exit code after SIGTERM", code == 0, detail=f"{code}; {err.strip()}")
     os.rmdir(runtime_dir)
 
 
@@ -251,10 +251,10 @@ def case_memory_limit(program, _):
             # A window that showed may still run out on its first steps (the
             # icon theme is read after the first frame): then it must say so.
             if code != 1 and shown:
-                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
+                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, detail=f"{code}; {last}")
             else:
                 check(f"{kilobytes} kB: exit code 1, too little memory told in German",
-                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), f"{code}; {last}")
+                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), detail=f"{code}; {last}")
                 seen_thread_failure |= "Thread" in last
     check("some limit stopped Qt's threads and was told so", seen_thread_failure)
 

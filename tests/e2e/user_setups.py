@@ -140,9 +140,9 @@ def case_theme(name, marks_focus, program, shots):
     ink = max(pixels, key=lambda p: contrast(p, background))
     ratio = contrast(ink, background)
     print(f"  title: ink #{bytes(ink).hex()} on #{bytes(background).hex()}, contrast {ratio:.2f}")
-    check(f"{name}: the title reads (contrast at least 4.5)", ratio >= 4.5, f"{ratio:.2f}")
+    check(f"{name}: the title reads (contrast at least 4.5)", ratio >= 4.5, detail=f"{ratio:.2f}")
     if contrast(background, (0, 0, 0)) >= 4.5:
-        check(f"{name}: the title stays black where black reads", ink == (0, 0, 0), f"#{bytes(ink).hex()}")
+        check(f"{name}: the title stays black where black reads", ink == (0, 0, 0), detail=f"#{bytes(ink).hex()}")
 
     # The first field with the focus (it has it at the start), then without.
     program.click(FIRST)
@@ -157,13 +157,13 @@ def case_theme(name, marks_focus, program, shots):
           + ", ".join(f"{side} " + "/".join(f"#{bytes(c).hex()}" for c in rings) for side, rings in sides.items()))
     for side, rings in sides.items():
         check(f"{name}: the field's {side} edge shows", side_stands_out(window, inside, rings),
-              "/".join(f"#{bytes(c).hex()}" for c in rings))
+              detail="/".join(f"#{bytes(c).hex()}" for c in rings))
     # Sunken, never raised: no ring at the top or left lighter than the
     # lightest ring at the bottom or right.
     lightest_low = max(luminance(c) for side in ("bottom", "right") for c in sides[side])
     lightest_high = max(luminance(c) for side in ("top", "left") for c in sides[side])
     check(f"{name}: the top and left edges no lighter than the bottom and right",
-          lightest_high <= lightest_low + 0.01, f"{lightest_high:.3f} > {lightest_low:.3f}")
+          lightest_high <= lightest_low + 0.01, detail=f"{lightest_high:.3f} > {lightest_low:.3f}")
 
     # The focus: where the style draws its own indication for a field, the
     # focused field's border shows it; where the style has none, the border
@@ -260,7 +260,8 @@ class Panel:
         self.display.sync()
 
         def work_area():
-            area = root.get_full_property(atom("_NET_WORKAREA"), X.AnyPropertyType)
+            # Asked whole at once: python-xlib pieces a longer answer together wrongly.
+            area = root.get_full_property(atom("_NET_WORKAREA"), X.AnyPropertyType, sizehint=64)
             return area is not None and list(area.value[2:4]) == [screen_w - width, screen_h]
         check("the work area without the panel", wait_for(work_area))
 
@@ -288,7 +289,7 @@ def case_small_screen(program_path):
                 check(f"{what}: outer frame at {expected}, 435x300", frame, (*expected, 435, 300))
                 check(f"{what}: wholly within the work area",
                       frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width - panel_width
-                      and frame[1] + frame[3] <= height, str(frame))
+                      and frame[1] + frame[3] <= height, detail=str(frame))
             finally:
                 if panel is not None:
                     panel.close()

@@ -80,7 +80,7 @@ def find(block, box, image, within):
 def check_sigterm_ends(process):
     process.send_signal(signal.SIGTERM)
     code, err = ended(process)
-    check("SIGTERM ends it with 0", code == 0, f"{code}; {err.strip()}")
+    check("SIGTERM ends it with 0", code == 0, detail=f"{code}; {err.strip()}")
 
 
 @contextlib.contextmanager
@@ -171,7 +171,7 @@ def case_native(program):
             check("the window shows on Wayland", shown is not None)
             if shown:
                 (x0, y0, x1, y1), shot = shown
-                check("outer size with the decorations", (x1 - x0, y1 - y0) == OUTER_SIZE, f"{x1 - x0}x{y1 - y0}")
+                check("outer size with the decorations", (x1 - x0, y1 - y0) == OUTER_SIZE, detail=f"{x1 - x0}x{y1 - y0}")
                 at = find(reference, controls, shot, (x0, y0, x1, y1))
                 check("the controls as on X, inside the frame", at is not None)
                 if at is not None:
@@ -225,7 +225,7 @@ def case_xwayland(program):
                                             capture_output=True, text=True).stdout
                     return copied or None
                 text = wait_for(result, timeout=5)
-                check("12,5 * 4 by keyboard", text == "50", repr(text))
+                check("12,5 * 4 by keyboard", text == "50", detail=repr(text))
             check_sigterm_ends(process)
 
 

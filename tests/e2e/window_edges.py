@@ -114,7 +114,7 @@ def case_border(program, shots):
     background = g(-1, h // 2)
     check("outside the field is the window's colour",
           g(-1, 0) == background and g(w, h // 2) == background and g(w // 2, h) == background,
-          f"{g(-1, 0)} {g(w, h // 2)} {g(w // 2, h)} {background}")
+          detail=f"{g(-1, 0)} {g(w, h // 2)} {g(w // 2, h)} {background}")
     # Two rings, each darker at the top and left than at the bottom and right.
     for ring in (0, 1):
         top = [g(x, ring) for x in range(ring + 2, w - ring - 2)]
@@ -122,9 +122,9 @@ def case_border(program, shots):
         left = [g(ring, y) for y in range(ring + 2, h - ring - 2)]
         right = [g(w - 1 - ring, y) for y in range(ring + 2, h - ring - 2)]
         edges_even = all(len(set(edge)) == 1 for edge in (top, bottom, left, right))
-        check(f"ring {ring}: each edge one shade", edges_even, f"{top[:3]} {bottom[:3]} {left[:3]} {right[:3]}")
+        check(f"ring {ring}: each edge one shade", edges_even, detail=f"{top[:3]} {bottom[:3]} {left[:3]} {right[:3]}")
         check(f"ring {ring}: top and left darker than bottom and right",
-              max(top + left) < min(bottom + right), f"top {top[0]} left {left[0]} "
+              max(top + left) < min(bottom + right), detail=f"top {top[0]} left {left[0]} "
               f"bottom {bottom[0]} right {right[0]}")
     check("outer top edge darker than the window", g(w // 2, 0) < background)
     check("inner top edge darker still", g(w // 2, 1) < g(w // 2, 0))
@@ -137,7 +137,7 @@ def case_border(program, shots):
         xs = [x for x, _ in ink]
         ys = [y for _, y in ink]
         place = (min(xs), min(ys), max(ys))
-        check("the text keeps its place", min(xs) == 4 and min(ys) >= 4 and max(ys) <= 16, str(place))
+        check("the text keeps its place", min(xs) == 4 and min(ys) >= 4 and max(ys) <= 16, detail=str(place))
 
 
 def division_box(program):
@@ -182,7 +182,7 @@ def case_message_box(program, shots):
     centre = (x + w / 2, y + h / 2)
     check("the framed dialog is centred on the screen",
           abs(centre[0] - SCREEN[0] / 2) <= 0.5 and abs(centre[1] - SCREEN[1] / 2) <= 0.5,
-          f"frame {w}x{h} at {x},{y}, centre {centre}")
+          detail=f"frame {w}x{h} at {x},{y}, centre {centre}")
     check("Ctrl+C copies caption and text", copy_out().decode(),
           f"{BOX_CAPTION}\n\nUnerlaubte Division durch Null!\n")
     key("Return")
@@ -206,19 +206,19 @@ def case_modal_boxes(program, shots):
         # functions and bit 5 of the decorations are the minimise button.
         hints = list(program.prop(box, "_MOTIF_WM_HINTS") or [])
         check(f"{name}: asks for no minimise button",
-              len(hints) >= 3 and hints[0] & 3 == 3 and not hints[1] & 0x8 and not hints[2] & 0x20, str(hints))
+              len(hints) >= 3 and hints[0] & 3 == 3 and not hints[1] & 0x8 and not hints[2] & 0x20, detail=str(hints))
         check(f"{name}: owned by the main window", list(program.prop(box, "WM_TRANSIENT_FOR") or []), [main.id])
 
         # A minimise request, as the title bar's button sends it.
         xdotool("windowminimize", str(box.id))
         wait_for(lambda: hidden(box) or hidden(main), timeout=5)
         check(f"{name}: never minimised without the main window", not hidden(box) or hidden(main),
-              f"box {program.states(box)}, main {program.states(main)}")
+              detail=f"box {program.states(box)}, main {program.states(main)}")
         # The main window's taskbar entry brings both back.
         xdotool("windowactivate", str(main.id))
         wait_for(lambda: not hidden(box) and not hidden(main), timeout=5)
         check(f"{name}: shown again with the main window", not hidden(box) and not hidden(main),
-              f"box {program.states(box)}, main {program.states(main)}")
+              detail=f"box {program.states(box)}, main {program.states(main)}")
         # Raising the main window leaves the box above it.
         xdotool("windowraise", str(main.id))
 
@@ -227,14 +227,14 @@ def case_modal_boxes(program, shots):
             return main.id in order and box.id in order and order.index(box.id) > order.index(main.id)
         wait_for(box_above, timeout=5)
         check(f"{name}: above the main window after the main window is raised", box_above(),
-              str(program.managed(stacking=True)))
+              detail=str(program.managed(stacking=True)))
         if shots:
             screenshot(shot(shots, f"modal_{name}"))
         program.activate(box)
         copied = copy_out().decode()
         check(f"{name}: Ctrl+C copies its caption and text",
               copied.startswith(f"{BOX_CAPTION}\n\n") and copied.endswith("\n") and len(copied) > len(BOX_CAPTION) + 10,
-              repr(copied))
+              detail=repr(copied))
         key("Return")
         check(f"{name}: closed by Enter", program.gone(box))
         program.activate()
@@ -256,7 +256,7 @@ def case_box_holds(program, _):
     # Watched for a second: the program must neither end nor lose a window.
     wait_for(lambda: not program.alive() or not both_there(), timeout=1)
     check("close request to the main window: program still running", program.alive())
-    check("close request to the main window: box and window still there", both_there(), str(program.managed()))
+    check("close request to the main window: box and window still there", both_there(), detail=str(program.managed()))
     program.activate(box)
     key("alt+F4")
     check("Alt+F4 closes the box", program.gone(box))
