@@ -143,7 +143,7 @@ class Program:
         """Activates the window, the main one unless another is given, as a
         taskbar does; for the main window, waits until it has the focus."""
         inputs.xdotool("windowactivate", "--sync", str((window or self.main).id))
-        if window is None or window.id == self.main.id:
+        if window is None or self.main is not None and window.id == self.main.id:
             self.wait_for_focus()
 
     def close_request(self, window=None):

@@ -18,11 +18,6 @@ package=taschenrechner
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 . "$here/packages.sh"
 
 build_packages "$build_dir" "$arch"
@@ -59,8 +54,4 @@ answer=$(printf '12,5\t*\t4\n' | $emulator "$workdir/root/usr/bin/rechner_cli" -
 [ "$(env -i $emulator "$workdir/root/usr/bin/p_rechner" --version | head -n 1)" = "p_rechner (Taschenrechner) $version" ] ||
   fail "the packaged p_rechner --version"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "$arch package built and checked"
+verdict "$arch package built and checked"

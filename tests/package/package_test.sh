@@ -47,11 +47,6 @@ dpkg_locked() {
   done
 }
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 . "$here/packages.sh"
 
 # --- Build the package --------------------------------------------------
@@ -277,8 +272,4 @@ case "$status" in
   *) fail "$package is still known to dpkg: $status" ;;
 esac
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "package built, installed, checked, started and removed"
+verdict "package built, installed, checked, started and removed"

@@ -1,7 +1,22 @@
-# What both package tests do alike, sourced by them: build the package and
-# its -dbgsym package with cpack, have lintian judge them, and find a
-# program's debugging symbols. They set $package and $workdir and define
-# fail before sourcing this.
+# What both package tests do alike, sourced by them: count the failed
+# checks, build the package and its -dbgsym package with cpack, have lintian
+# judge them, find a program's debugging symbols, and give the verdict. They
+# set $package and $workdir.
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# verdict SUMMARY: exits 1 when a check failed, else prints SUMMARY.
+verdict() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "$1"
+}
 
 # build_packages BUILD_DIR ARCH: builds both packages for ARCH (a Debian
 # architecture) into $workdir/cpack; sets deb, dbgsym and version. Without
