@@ -19,7 +19,7 @@ import time
 
 from desktop.bus import Atspi, GLib, application
 from desktop.session import Session, stop
-from desktop.verdict import HANG_GUARD_S, check, failures, verdict
+from desktop.verdict import HANG_GUARD_S, check, failures, verdict, wait_for
 
 PROGRAM = sys.argv[1]
 ORCA = "/usr/bin/orca"
@@ -106,20 +106,14 @@ class OrcaLog:
     def braille_since(self, mark):
         return [m.group(1) for line in self.lines()[mark:] if (m := self.BRAILLE.search(line))]
 
-    def wait_for(self, wanted, timeout=30.0):
+    def hear(self, wanted, timeout=30.0):
         """Waits until Orca has said something containing each of wanted, in
         that order, since the last call; returns all it said meanwhile. The
         timeout only ends a wait for what will not come."""
-        deadline = time.monotonic() + timeout
-        while True:
-            said = self.utterances_since(self.seen)
-            if in_order(said, wanted):
-                self.seen = len(self.lines())
-                return said
-            if time.monotonic() > deadline:
-                self.seen = len(self.lines())
-                return said
-            time.sleep(0.05)
+        said = wait_for(lambda: (s := self.utterances_since(self.seen)) and in_order(s, wanted) and s,
+                        timeout=timeout) or self.utterances_since(self.seen)
+        self.seen = len(self.lines())
+        return said
 
     def wait_until_up(self, wanted):
         """Waits, as long as Orca keeps working, until it says wanted.
@@ -188,7 +182,7 @@ def type_text(text):
 def expect(log, what, action, wanted, timeout=30.0):
     """Runs action, then checks that Orca says each of wanted, in order."""
     action()
-    said = log.wait_for(wanted, timeout)
+    said = log.hear(wanted, timeout)
     check(f"{what}: Orca says {wanted}", in_order(said, wanted), detail=f"- it said {said}")
     return said
 
@@ -228,15 +222,11 @@ def close_box(log, program, focus_after):
     event arrives, and then says nothing about the focus."""
     key("Return")
     log.quiet()
-    deadline = time.monotonic() + 5
-    focused = None
-    while time.monotonic() < deadline:
+    def focused_name():
         app = application(program.pid)
         focused = app and focused_in(app)
-        if focused and focused.get_name() == focus_after:
-            break
-        time.sleep(0.1)
-    name = focused.get_name() if focused else None
+        return focused.get_name() if focused else None
+    name = wait_for(lambda: focused_name() == focus_after and focus_after, timeout=5, interval=0.1) or focused_name()
     check(f"Enter closes the box, the focus is on {focus_after}", name == focus_after, detail=f"- it is on {name}")
 
 
