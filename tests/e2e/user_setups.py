@@ -60,8 +60,12 @@ def shot(shots, name):
     return os.path.join(shots, f"{name}.png") if shots else None
 
 
-def drawn(program, field, save_as):
-    """The field with a margin of 1 once it is drawn: two pictures in a row agree."""
+def drawn(program, field, save_as, unlike=None):
+    """The field with a margin of 1 once it is drawn: unlike the picture
+    given (one from before a change of focus, which the style may take a
+    moment to repaint), and three pictures in a row agreeing."""
+    if unlike is not None:
+        wait_for(lambda: program.picture(field, margin=1).pixels != unlike.pixels, timeout=5)
     settled(lambda: program.picture(field, margin=1).pixels, timeout=5)
     return program.picture(field, margin=1, save_as=save_as)
 
@@ -150,7 +154,7 @@ def case_theme(name, marks_focus, program, shots):
     focused = drawn(program, FIRST, shot(shots, f"{name}_focused"))
     program.click(SECOND)
     wait_for(lambda: program.focused(SECOND))
-    plain = drawn(program, FIRST, shot(shots, f"{name}_plain"))
+    plain = drawn(program, FIRST, shot(shots, f"{name}_plain"), unlike=focused)
 
     window, inside, sides = border_of(plain)
     print(f"  field: window #{bytes(window).hex()}, inside #{bytes(inside).hex()}, "
