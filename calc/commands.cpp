@@ -14,7 +14,7 @@ namespace {
 // The text is handed over untouched: no trimming, no checks of our own.
 double read_operand(WindowOps& window, Field field) {
   const std::string text = window.read_text(field);
-  return StoreDouble(StrToFloat(text));
+  return StoreOperand(text);
 }
 
 void arithmetic_command(WindowOps& window, std::string_view sign, Operation op) {

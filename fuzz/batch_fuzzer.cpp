@@ -11,6 +11,8 @@
 //   quoted in its message, or EOverflow with its message) and the message;
 // - refused: the division message;
 // - invalid: a reason, one field.
+// The input as a line, split at its tabs one by one and its operands
+// unescaped here, must be answered as the command answers those operands.
 // The input split at its first two bytes into two operands is calculated
 // straight on the core as the batch mode does, and must be answered as the
 // command on a substitute window answers it.
@@ -117,6 +119,29 @@ void check_direct(std::string_view input, char sep) {
   if (direct != reference) fail("the direct calculation answers otherwise than the command", input, direct);
 }
 
+void check_fields(std::string_view line) {
+  calc::set_decimal_separator(',');
+  std::string expected;
+  const std::size_t tab1 = line.find('\t');
+  const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+  if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
+    expected = "invalid\texpected three fields separated by tabs";
+  } else if (const std::string_view op = line.substr(tab1 + 1, tab2 - tab1 - 1);
+             op != "+" && op != "-" && op != "*" && op != "/") {
+    expected = "invalid\toperator must be one of + - * /";
+  } else {
+    const auto a = calc::unescape_field(line.substr(0, tab1));
+    const auto b = calc::unescape_field(line.substr(tab2 + 1));
+    if (!a || !b) {
+      expected = "invalid\tmalformed escape in an operand";
+    } else {
+      calc::append_outcome(calc::calculate(*a, op[0], *b), expected);
+    }
+  }
+  const std::string answer = calc::answer_batch_line(line);
+  if (answer != expected) fail("the line's fields are read otherwise than one by one", line, answer);
+}
+
 void check_stream(std::string_view input) {
   calc::set_decimal_separator(',');
   std::string expected;
@@ -147,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(line, '.');
   check_direct(line, ',');
   check_direct(line, '\\');
+  check_fields(line);
   check_stream(line);
   return 0;
 }
