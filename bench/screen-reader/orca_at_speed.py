@@ -19,7 +19,7 @@ first field, and reports from Orca's log and the program:
 It reports figures; it is a benchmark, not a test. Run with the system's
 Python (python3-xlib, python3-gi):
 
-    /usr/bin/python3 bench/screen-reader/orca_at_speed.py build/p_rechner/p_rechner \
+    PYTHONPATH=tests /usr/bin/python3 bench/screen-reader/orca_at_speed.py build/p_rechner/p_rechner \
         [--ms 40] [--runs 3] [--calculations 20] [--wait 120] [--keep DIR]
 """
 import argparse
@@ -33,22 +33,14 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "a11y"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+from Xlib import X, XK
+from Xlib import display as xdisplay
+from Xlib.ext import xtest
 
-from Xlib import X, XK  # noqa: E402
-from Xlib import display as xdisplay  # noqa: E402
-from Xlib.ext import xtest  # noqa: E402
-
-import desktop as d  # noqa: E402
-import harness  # noqa: E402
-
-# The Orca test's helpers: Orca with a debug log written line by line, the
-# log read as it grows, the German session, processor time.
-sys.argv, _argv = sys.argv[:1] + ["-"], sys.argv
-import orca_test as orca  # noqa: E402
-sys.argv = _argv
+# The desktop kit's Orca: its debug log written line by line and read as it
+# grows, the German session, processor time.
+from desktop import orca
+from desktop.session import Session, stop
 
 # Orca's debug log: "HH:MM:SS.ffffff - " before what it logs with a time.
 STAMP = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - ")
@@ -191,7 +183,7 @@ def one_run(program_path, ms, calculations, wait_s, scratch):
     finally:
         for process in (program, orca_process):
             if process is not None:
-                harness.stop(process)
+                stop(process)
 
 
 def report(number, figures):
@@ -228,7 +220,7 @@ def main():
           f"Orca {orca.orca_version()}", flush=True)
     good = 0
     for number in range(1, args.runs + 1):
-        with tempfile.TemporaryDirectory() as scratch, d.Session():
+        with tempfile.TemporaryDirectory() as scratch, Session():
             if args.keep:
                 scratch = os.path.join(args.keep, f"run-{number}")
                 os.makedirs(scratch, exist_ok=True)

@@ -8,17 +8,18 @@ step must send what a screen reader needs and nothing twice:
   - a result is announced by one report that the notification shows (and
     its new name), never a hide and a show.
 
-Runs on a desktop of its own (tests/e2e/desktop.py), driven by the keyboard:
+Runs on a desktop of its own (the desktop kit), driven by the keyboard:
     event_count_test.py P_RECHNER
 """
 import collections
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import desktop as d  # noqa: E402
-from desktop import Atspi, pump  # noqa: E402
+from desktop.bus import Atspi, pump
+from desktop.inputs import key, type_text
+from desktop.program import FIRST, MINUS, PLUS, SECOND, Program
+from desktop.session import Session
+from desktop.verdict import HANG_GUARD_S, check, info, verdict, wait_for
 
 PROGRAM = sys.argv[1]
 
@@ -55,7 +56,7 @@ class Recorder:
         pump()
         self.events = []
         action()
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + HANG_GUARD_S
         count, still_since = -1, time.monotonic()
         while time.monotonic() < deadline:
             pump()
@@ -84,38 +85,38 @@ def tally(events):
 
 
 def main():
-    with d.Session():
-        program = d.Program(PROGRAM).show()
+    with Session():
+        program = Program(PROGRAM).show()
         recorder = Recorder(program.pid)
-        d.type_text("12")
-        d.key("Tab")
-        d.type_text("4")
+        type_text("12")
+        key("Tab")
+        type_text("4")
 
         # Entering a field with text, by Shift+Tab and by Tab.
-        for what, keys, name in [("Shift+Tab", "shift+Tab", d.FIRST), ("Tab", "Tab", d.SECOND)]:
-            events = recorder.step(lambda: d.key(keys), focused_on(name))
-            d.info(f"{what} into {name}: {tally(events)}")
-            d.check(f"{what} into {name} with text announces its selection once",
+        for what, keys, name in [("Shift+Tab", "shift+Tab", FIRST), ("Tab", "Tab", SECOND)]:
+            events = recorder.step(lambda: key(keys), focused_on(name))
+            info(f"{what} into {name}: {tally(events)}")
+            check(f"{what} into {name} with text announces its selection once",
                     len(of(events, "object:text-selection-changed", name)), 1)
 
         # To Plus and compute, then Minus: each result one report that the
         # notification shows, and not one that it hides.
-        d.key("Tab", "Tab")
-        d.wait_for(lambda: program.control(d.PLUS).get_state_set().contains(Atspi.StateType.FOCUSED))
-        for button, result in [(d.PLUS, "16"), (d.MINUS, "8")]:
-            if button != d.PLUS:
-                recorder.step(lambda: d.key("Tab"), focused_on(button))
-            events = recorder.step(lambda: d.key("Return"), shown)
-            d.info(f"Enter on {button}: {tally(events)}")
+        key("Tab", "Tab")
+        wait_for(lambda: program.control(PLUS).get_state_set().contains(Atspi.StateType.FOCUSED))
+        for button, result in [(PLUS, "16"), (MINUS, "8")]:
+            if button != PLUS:
+                recorder.step(lambda: key("Tab"), focused_on(button))
+            events = recorder.step(lambda: key("Return"), shown)
+            info(f"Enter on {button}: {tally(events)}")
             showing = of(events, "object:state-changed:showing", role=Atspi.Role.NOTIFICATION)
-            d.check(f"{button}: the notification reported shown once, not hidden",
+            check(f"{button}: the notification reported shown once, not hidden",
                     [e[3] for e in showing], [1])
-            d.check(f"{button}: the notification's label renamed once",
+            check(f"{button}: the notification's label renamed once",
                     [e[2] for e in of(events, "object:property-change:accessible-name", role=Atspi.Role.LABEL)
                      if e[2].startswith("Ergebnis")], [f"Ergebnis {result}"])
-            d.check(f"{button}: no field announces a selection or the focus",
+            check(f"{button}: no field announces a selection or the focus",
                     of(events, "object:text-selection-changed") + of(events, "focus:"), [])
-    return d.finish("a11y events")
+    return verdict("a11y events")
 
 
 if __name__ == "__main__":
