@@ -1,6 +1,23 @@
 // The calculator window: TForm1, laid out from its form description, with
 // one member per control and one click handler per button. It carries out
 // the window operations the six commands work through, on its own controls.
+//
+// The names are the classic form designer's, German, with a prefix for the
+// kind: T for a class, L for a label, E for an edit field, B for a button
+// (and E, too, for a failure class, such as EConvertError).
+//   TForm1       the form's class: T + the designer's first form, Form1
+//   LTitel       the title label ("Taschenrechner")
+//   LOpz         the operator sign: Label Operationszeichen (" + ", " * " ...)
+//   LGleich      the " = " label (gleich: equals)
+//   EZ1, EZ2     the operands: Eingabe-Zahl 1 and 2 (input number)
+//   EErg         the result field: E + Erg, Ergebnis (result)
+//   BPlus, BMinus, BMal, BDurch   plus, minus, mal (times), durch (divided by)
+//   BLoeschen    "Alles löschen" (clear all; oe for ö)
+//   BEnde        "Rechnungen beenden" (end the calculations)
+//   BPlusClick   a button's click handler: its name + Click
+// And in the core (calc/): StrToFloat reads an operand text as a number
+// (string to floating point), StoreDouble rounds it or a result to the
+// double it is kept as, FormatResult writes a result as text.
 #pragma once
 
 #include "commands.h"
