@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "convert.h"
 #include "format.h"
+#include "store_double.h"
 
 namespace calc {
 namespace {

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "format.h"
 #include "separator.h"
+#include "store_double.h"
 #include "substitute_window.h"
 
 namespace calc {
