@@ -14,7 +14,7 @@
 #include "errors.h"
 #include "separator.h"
 
-namespace rechner {
+namespace u_rechner {
 namespace {
 
 QString from_utf8(std::string_view text) {
@@ -91,4 +91,4 @@ frame::FailureText failure_text(const std::exception& failure) {
   return {frame::plain_failure_text(failure).class_name, message};
 }
 
-}  // namespace rechner
+}  // namespace u_rechner

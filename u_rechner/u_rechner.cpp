@@ -12,7 +12,7 @@
 #include "separator.h"
 #include "u_rechner_form.h"
 
-namespace rechner {
+namespace u_rechner {
 namespace {
 
 QString from_utf8(std::string_view text) {
@@ -154,4 +154,4 @@ void TForm1::show_message(std::string_view text) {
 
 void TForm1::close_main_window() { close(); }
 
-}  // namespace rechner
+}  // namespace u_rechner

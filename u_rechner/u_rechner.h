@@ -24,7 +24,7 @@
 #include "controls.h"
 #include "form.h"
 
-namespace rechner {
+namespace u_rechner {
 
 class TForm1 : public frame::TForm, public calc::WindowOps {
   Q_OBJECT
@@ -71,4 +71,4 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   frame::TEdit* edit(calc::Field field) const;
 };
 
-}  // namespace rechner
+}  // namespace u_rechner

@@ -11,7 +11,7 @@
 #include "u_rechner.h"
 
 using frame::TextSegment;
-using rechner::TForm1;
+using u_rechner::TForm1;
 
 Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
 Q_DECLARE_METATYPE(TextSegment)
