@@ -12,7 +12,11 @@
 #include "store_double.h"
 #include "substitute_window.h"
 
-namespace calc {
+namespace cli {
+
+// The line protocol speaks the core's terms throughout.
+using namespace calc;
+
 namespace {
 
 int hex_value(char c) {
@@ -283,4 +287,4 @@ std::string answer_batch_line(std::string_view line) {
   return out;
 }
 
-}  // namespace calc
+}  // namespace cli

@@ -9,7 +9,11 @@
 
 #include "batch.h"
 
-namespace calc {
+namespace cli {
+
+// The line protocol speaks the core's terms throughout.
+using namespace calc;
+
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -136,4 +140,4 @@ BatchStreamResult answer_batch_stream(int in_fd, int out_fd) {
   return {BatchStreamResult::kEnd, 0};
 }
 
-}  // namespace calc
+}  // namespace cli

@@ -74,15 +74,15 @@ int print(std::string_view text) {
   return 0;
 }
 
-std::string shown(std::string_view text) { return "'" + calc::escape_field(text) + "'"; }
+std::string shown(std::string_view text) { return "'" + cli::escape_field(text) + "'"; }
 
 int run_batch() {
-  const calc::BatchStreamResult r = calc::answer_batch_stream(STDIN_FILENO, STDOUT_FILENO);
+  const cli::BatchStreamResult r = cli::answer_batch_stream(STDIN_FILENO, STDOUT_FILENO);
   switch (r.kind) {
-    case calc::BatchStreamResult::kEnd: return 0;
-    case calc::BatchStreamResult::kReadFailed:
+    case cli::BatchStreamResult::kEnd: return 0;
+    case cli::BatchStreamResult::kReadFailed:
       return io_failure("Lesen der Standardeingabe fehlgeschlagen", r.error);
-    case calc::BatchStreamResult::kWriteFailed: break;
+    case cli::BatchStreamResult::kWriteFailed: break;
   }
   return io_failure("Schreiben der Standardausgabe fehlgeschlagen", r.error);
 }
@@ -91,16 +91,16 @@ int run_single(std::string_view a, std::string_view op, std::string_view b) {
   if (op.size() != 1 || std::string_view("+-*/").find(op[0]) == std::string_view::npos) {
     return usage_error("unbekannter Operator " + shown(op));
   }
-  const calc::Outcome outcome = calc::calculate(a, op[0], b);
+  const cli::Outcome outcome = cli::calculate(a, op[0], b);
   switch (outcome.kind) {
-    case calc::Outcome::kOk: return print(outcome.text + "\n");
-    case calc::Outcome::kRefused:
+    case cli::Outcome::kOk: return print(outcome.text + "\n");
+    case cli::Outcome::kRefused:
       say(outcome.text + "\n");
       return kExitFailed;
-    case calc::Outcome::kError: break;
+    case cli::Outcome::kError: break;
   }
   // The message quotes an operand, which may hold a terminal's commands.
-  say(calc::escape_field(calc::error_box_text(outcome.text)) + "\n");
+  say(cli::escape_field(calc::error_box_text(outcome.text)) + "\n");
   return kExitFailed;
 }
 
