@@ -15,10 +15,6 @@
 namespace u_rechner {
 namespace {
 
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // What a screen reader says after the clear command.
 constexpr std::string_view kAllClearedAnnouncement = "Alles gel\u00f6scht";
 
@@ -29,7 +25,7 @@ QString spoken_sign(const QString& sign) {
   const QString bare = sign.trimmed();
   if (bare.isEmpty()) return {};
   for (const frame::ControlDescription* button : kOperatorButtons) {
-    if (from_utf8(button->text) == bare) return from_utf8(button->accessible_name);
+    if (QString::fromUtf8(button->text) == bare) return QString::fromUtf8(button->accessible_name);
   }
   return bare;
 }
@@ -40,9 +36,9 @@ QString result_announcement(const TForm1& window) {
   const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
   if (blank(window.EZ1->text()) && blank(window.LOpz->text()) && blank(window.EZ2->text()) &&
       blank(window.EErg->text())) {
-    return from_utf8(kAllClearedAnnouncement);
+    return QString::fromUtf8(kAllClearedAnnouncement);
   }
-  return from_utf8(kEErg.accessible_name) + u' ' + window.EErg->text();
+  return QString::fromUtf8(kEErg.accessible_name) + u' ' + window.EErg->text();
 }
 
 }  // namespace
@@ -118,14 +114,14 @@ std::string TForm1::read_text(calc::Field field) {
 }
 
 void TForm1::write_text(calc::Field field, std::string_view text) {
-  const QString value = from_utf8(text);
+  const QString value = QString::fromUtf8(text);
   if (field == calc::Field::LOpz) {
     if (LOpz->text() != value) {
       LOpz->set_caption(value);
       // A screen reader reads a label by its name only, so the name says
       // both what the label is and the sign it shows now.
       const QString sign = spoken_sign(value);
-      const QString role = from_utf8(kLOpz.accessible_name);
+      const QString role = QString::fromUtf8(kLOpz.accessible_name);
       LOpz->setAccessibleName(sign.isEmpty() ? role : role + u' ' + sign);
     }
     return;
@@ -149,7 +145,7 @@ void TForm1::empty_edit(calc::Field field) {
 void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
 
 void TForm1::show_message(std::string_view text) {
-  frame::show_message_form(QCoreApplication::applicationName(), from_utf8(text), from_utf8(calc::kMsgOk.text));
+  frame::show_message_form(QCoreApplication::applicationName(), QString::fromUtf8(text), QString::fromUtf8(calc::kMsgOk.text));
 }
 
 void TForm1::close_main_window() { close(); }
