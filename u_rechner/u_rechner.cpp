@@ -145,7 +145,8 @@ void TForm1::empty_edit(calc::Field field) {
 void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
 
 void TForm1::show_message(std::string_view text) {
-  frame::show_message_form(QCoreApplication::applicationName(), QString::fromUtf8(text), QString::fromUtf8(calc::kMsgOk.text));
+  frame::show_message_form(QCoreApplication::applicationName(), QString::fromUtf8(text),
+                           QString::fromUtf8(calc::kMsgOk.text));
 }
 
 void TForm1::close_main_window() { close(); }
