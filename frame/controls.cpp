@@ -120,6 +120,17 @@ void release_caret(const TEdit* owner) {
   QGuiApplication::styleHints()->setCursorFlashTime(g_users_flash_time);
 }
 
+// Every TEdit answers assistive technology through AccessibleEdit.
+QAccessibleInterface* edit_accessible(const QString& /*class_name*/, QObject* object) {
+  auto* edit = qobject_cast<TEdit*>(object);
+  return edit != nullptr ? new AccessibleEdit(edit) : nullptr;
+}
+
+void install_edit_accessibility() {
+  static const bool installed = (QAccessible::installFactory(&edit_accessible), true);
+  (void)installed;
+}
+
 }  // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
