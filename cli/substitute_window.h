@@ -18,10 +18,11 @@ class SubstituteWindow : public calc::WindowOps {
   bool ez2_focused = false;
   bool close_requested = false;
 
-  std::string read_text(calc::Field field) override { return std::string(ref(field)); }
-  void write_text(calc::Field field, std::string_view text) override { ref(field).assign(text); }
-  void empty_edit(calc::Field field) override { ref(field).clear(); }
-  void focus_edit(calc::Field field) override { ez2_focused = field == calc::Field::EZ2; }
+  std::string read_text(calc::EditField field) override { return std::string(ref(field)); }
+  void write_text(calc::EditField field, std::string_view text) override { ref(field).assign(text); }
+  void write_sign(std::string_view text) override { lopz.assign(text); }
+  void empty_edit(calc::EditField field) override { ref(field).clear(); }
+  void focus_edit(calc::EditField field) override { ez2_focused = field == calc::EditField::EZ2; }
   void show_message(std::string_view text) override {
     message.assign(text);
     message_shown = true;
@@ -29,12 +30,11 @@ class SubstituteWindow : public calc::WindowOps {
   void close_main_window() override { close_requested = true; }
 
  private:
-  std::string& ref(calc::Field field) {
+  std::string& ref(calc::EditField field) {
     switch (field) {
-      case calc::Field::EZ1: return ez1;
-      case calc::Field::LOpz: return lopz;
-      case calc::Field::EZ2: return ez2;
-      case calc::Field::EErg: break;
+      case calc::EditField::EZ1: return ez1;
+      case calc::EditField::EZ2: return ez2;
+      case calc::EditField::EErg: break;
     }
     return eerg;
   }

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <cassert>
-
 #include "announcement.h"
 #include "application.h"
 #include "dialogs.h"
@@ -94,55 +92,52 @@ void TForm1::run(void (*command)(calc::WindowOps&)) {
   }
 }
 
-frame::TEdit* TForm1::edit(calc::Field field) const {
+frame::TEdit* TForm1::edit(calc::EditField field) const {
   switch (field) {
-    case calc::Field::EZ1:
+    case calc::EditField::EZ1:
       return EZ1;
-    case calc::Field::EZ2:
+    case calc::EditField::EZ2:
       return EZ2;
-    case calc::Field::EErg:
-      return EErg;
-    case calc::Field::LOpz:
+    case calc::EditField::EErg:
       break;
   }
-  assert(false && "LOpz is no edit field");
-  return nullptr;
+  return EErg;
 }
 
-std::string TForm1::read_text(calc::Field field) {
+std::string TForm1::read_text(calc::EditField field) {
   return edit(field)->text().toUtf8().toStdString();
 }
 
-void TForm1::write_text(calc::Field field, std::string_view text) {
+void TForm1::write_sign(std::string_view text) {
   const QString value = QString::fromUtf8(text);
-  if (field == calc::Field::LOpz) {
-    if (LOpz->text() != value) {
-      LOpz->set_caption(value);
-      // A screen reader reads a label by its name only, so the name says
-      // both what the label is and the sign it shows now.
-      const QString sign = spoken_sign(value);
-      const QString role = QString::fromUtf8(kLOpz.accessible_name);
-      LOpz->setAccessibleName(sign.isEmpty() ? role : role + u' ' + sign);
-    }
-    return;
-  }
+  if (LOpz->text() == value) return;
+  LOpz->set_caption(value);
+  // A screen reader reads a label by its name only, so the name says both
+  // what the label is and the sign it shows now.
+  const QString sign = spoken_sign(value);
+  const QString role = QString::fromUtf8(kLOpz.accessible_name);
+  LOpz->setAccessibleName(sign.isEmpty() ? role : role + u' ' + sign);
+}
+
+void TForm1::write_text(calc::EditField field, std::string_view text) {
+  const QString value = QString::fromUtf8(text);
   frame::TEdit* target = edit(field);
   if (target->text() != value) target->setText(value);
   // The focus stays on the button that was pressed, so a screen reader
   // would not notice the result field change: tell it. Also when the
   // result is the same as before, since the user pressed a button and
   // waits to hear what came of it.
-  if (field == calc::Field::EErg) frame::announce(target, result_announcement(*this));
+  if (field == calc::EditField::EErg) frame::announce(target, result_announcement(*this));
 }
 
-void TForm1::empty_edit(calc::Field field) {
+void TForm1::empty_edit(calc::EditField field) {
   // Setting the empty text, unlike QLineEdit::clear(), also drops the field's
   // undo steps: one per character typed or pasted, some 20 bytes each, which
   // would keep a pasted text's memory after the field is emptied.
   edit(field)->setText(QString());
 }
 
-void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
+void TForm1::focus_edit(calc::EditField field) { edit(field)->enter(); }
 
 void TForm1::show_message(std::string_view text) {
   frame::show_message_form(QCoreApplication::applicationName(), QString::fromUtf8(text),

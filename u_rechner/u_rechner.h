@@ -57,10 +57,11 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   void BEndeClick();
 
   // calc::WindowOps
-  std::string read_text(calc::Field field) override;
-  void write_text(calc::Field field, std::string_view text) override;
-  void empty_edit(calc::Field field) override;
-  void focus_edit(calc::Field field) override;
+  std::string read_text(calc::EditField field) override;
+  void write_text(calc::EditField field, std::string_view text) override;
+  void write_sign(std::string_view text) override;
+  void empty_edit(calc::EditField field) override;
+  void focus_edit(calc::EditField field) override;
   void show_message(std::string_view text) override;
   void close_main_window() override;
 
@@ -68,7 +69,7 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   // Runs a command on this window's fields. This is where a command's
   // failure stops: it is shown in the error box and never unwinds into Qt.
   void run(void (*command)(calc::WindowOps&));
-  frame::TEdit* edit(calc::Field field) const;
+  frame::TEdit* edit(calc::EditField field) const;
 };
 
 }  // namespace u_rechner

@@ -293,7 +293,7 @@ class MainWindowTest : public QObject, private rechner_test::ShownFormFixture<TF
       QCOMPARE(form.EErg->selectedText(), text);
       return;
     } else if (how == "command") {
-      form.focus_edit(calc::Field::EZ2);
+      form.focus_edit(calc::EditField::EZ2);
     } else {
       QTest::mouseClick(form.EZ2, Qt::LeftButton, {}, click);
     }
