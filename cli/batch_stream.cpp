@@ -10,10 +10,6 @@
 #include "batch.h"
 
 namespace cli {
-
-// The line protocol speaks the core's terms throughout.
-using namespace calc;
-
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
