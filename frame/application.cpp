@@ -29,6 +29,7 @@
 #include "app_title.h"
 #include "dialogs.h"
 #include "form.h"
+#include "frame_texts.h"
 #include "show_state.h"
 #include "termination_signal.h"
 #include "throw_site.h"
@@ -50,11 +51,6 @@ void return_large_blocks() {
 #endif
 }
 
-// What the user reads on standard error when the program cannot start.
-constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden.";
-constexpr char kNoThread[] = "Der Arbeitsspeicher reicht nicht aus: Ein Thread konnte nicht gestartet werden.";
-constexpr char kNoMemory[] = "Der Arbeitsspeicher reicht nicht aus: Eine Speicheranforderung wurde abgelehnt.";
-
 const char* g_program_name = "";
 QtMessageHandler g_qt_messages = nullptr;
 std::atomic<bool> g_toolkit_starting = false;
@@ -62,6 +58,11 @@ std::terminate_handler g_default_terminate = nullptr;
 
 [[noreturn]] void cannot_go_on(const char* reason) {
   std::fprintf(stderr, "%s: %s\n", g_program_name, reason);
+  std::_Exit(1);
+}
+
+[[noreturn]] void out_of_memory(const char* what_failed) {
+  std::fprintf(stderr, "%s: %s: %s\n", g_program_name, kOutOfMemory, what_failed);
   std::_Exit(1);
 }
 
@@ -86,7 +87,7 @@ bool address_space_exhausted() {
 // signal handler.
 void on_fatal_signal(int signal_number) {
   if (address_space_exhausted()) {
-    for (const char* part : {g_program_name, ": ", kNoMemory, "\n"}) {
+    for (const char* part : {g_program_name, ": ", kOutOfMemory, ": ", kAllocationRefused, "\n"}) {
       [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
     }
     ::_exit(1);
@@ -105,7 +106,7 @@ void on_fatal_signal(int signal_number) {
     try {
       std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
-      cannot_go_on(kNoMemory);
+      out_of_memory(kAllocationRefused);
     } catch (...) {
     }
   }
@@ -133,17 +134,20 @@ void on_fatal_signal(int signal_number) {
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   // A platform plugin that could not be loaded for want of memory reads as no
   // display to Qt; the user is told the real cause.
-  if (type == QtFatalMsg && g_toolkit_starting) cannot_go_on(address_space_exhausted() ? kNoMemory : kNoDisplay);
+  if (type == QtFatalMsg && g_toolkit_starting) {
+    if (address_space_exhausted()) out_of_memory(kAllocationRefused);
+    cannot_go_on(kNoDisplay);
+  }
   g_qt_messages(type, context, text);
-  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) cannot_go_on(kNoThread);
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) out_of_memory(kNoThread);
   // An X connection that cannot build its keyboard map for want of memory
   // gives up, and in doing so waits for ever for its own event thread.
   if (g_toolkit_starting && text.contains(QLatin1String("failed to compile a keymap")) && address_space_exhausted()) {
-    cannot_go_on(kNoMemory);
+    out_of_memory(kAllocationRefused);
   }
   // The X connection closed for want of memory: the X library would end the
   // program next, with its own English lines.
-  if (text.startsWith(QLatin1String("The X11 connection broke: Out of memory"))) cannot_go_on(kNoMemory);
+  if (text.startsWith(QLatin1String("The X11 connection broke: Out of memory"))) out_of_memory(kAllocationRefused);
 }
 
 // Runs before the toolkit starts. The form adapts its layout to the screen's

@@ -12,19 +12,16 @@
 
 #include "dialogs.h"
 #include "errors.h"
+#include "frame_texts.h"
 #include "separator.h"
+#include "u_rechner_texts.h"
 
 namespace u_rechner {
 namespace {
 
-// Any other failure comes from the C++ library or Qt with an English what()
-// meant for developers; the user reads German only.
-constexpr std::string_view kOutOfMemory = "Der Arbeitsspeicher reicht nicht aus";
-constexpr std::string_view kInternalError = "Ein interner Fehler ist aufgetreten";
-
 std::string_view message_of(const std::exception& failure) {
   if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return own->message();
-  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return kOutOfMemory;
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return frame::kOutOfMemory;
   return kInternalError;
 }
 

@@ -9,12 +9,10 @@
 #include "failures.h"
 #include "separator.h"
 #include "u_rechner_form.h"
+#include "u_rechner_texts.h"
 
 namespace u_rechner {
 namespace {
-
-// What a screen reader says after the clear command.
-constexpr std::string_view kAllClearedAnnouncement = "Alles gel\u00f6scht";
 
 // How a screen reader speaks an operator sign: by the name of the button
 // that writes it, so " * " is "Mal" rather than "Stern". The cleared sign
