@@ -1,5 +1,6 @@
 // Taschenrechner: the program entry.
 #include "application.h"
+#include "fatal_exit.h"
 #include "failures.h"
 #include "float_unit.h"
 #include "info_options.h"
