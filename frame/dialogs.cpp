@@ -31,7 +31,7 @@ namespace {
 // message on. Taken from the key presses that reach the box (its button
 // passes Ctrl+C on), not from a window shortcut: an owned box counts as
 // active together with its owner, and Qt would match a window shortcut
-// against the owner.
+// against the owner (seen with Qt 6.4).
 class CopyOnCtrlC : public QObject {
  public:
   CopyOnCtrlC(QDialog& box, QString caption, QString text)

@@ -28,7 +28,7 @@ QFont make_font(const FontDescription& description, int pixel_height) {
 
 // A form is a window to assistive technology, which a screen reader announces
 // by its caption when it becomes active; Qt would present a plain top-level
-// widget as an unnamed pane.
+// widget as an unnamed pane (seen with Qt 6.4).
 QAccessibleInterface* form_accessible(const QString& /*class_name*/, QObject* object) {
   auto* form = qobject_cast<TForm*>(object);
   return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
