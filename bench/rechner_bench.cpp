@@ -20,6 +20,7 @@
 #include "ext80.h"
 #include "format.h"
 #include "separator.h"
+#include "store_double.h"
 
 namespace {
 

@@ -11,9 +11,14 @@
 #include "errors.h"
 #include "format.h"
 #include "separator.h"
+#include "store_double.h"
 #include "substitute_window.h"
 
-namespace calc {
+namespace cli {
+
+// The line protocol speaks the core's terms throughout.
+using namespace calc;
+
 namespace {
 
 int hex_value(char c) {
@@ -318,4 +323,4 @@ std::string answer_batch_line(std::string_view line) {
   return out;
 }
 
-}  // namespace calc
+}  // namespace cli

@@ -9,7 +9,7 @@
 
 #include "batch.h"
 
-namespace calc {
+namespace cli {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -144,4 +144,4 @@ BatchStreamResult answer_batch_stream(int in_fd, int out_fd) {
   return {BatchStreamResult::kEnd, 0};
 }
 
-}  // namespace calc
+}  // namespace cli

@@ -50,7 +50,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 void check(std::string_view line, char sep) {
   calc::set_decimal_separator(sep);
-  const std::string answer = calc::answer_batch_line(line);
+  const std::string answer = cli::answer_batch_line(line);
   for (std::size_t i = 0; i < answer.size(); ++i) {
     const auto c = static_cast<unsigned char>(answer[i]);
     if ((c < 0x20 && c != '\t') || c == 0x7F) fail("a control character in the answer", line, answer);
@@ -113,9 +113,9 @@ void check_direct(std::string_view input, char sep) {
   const std::string_view a = input.substr(2, split - 2);
   const std::string_view b = input.substr(split);
   std::string direct;
-  calc::append_calculation(a, op, b, direct);
+  cli::append_calculation(a, op, b, direct);
   std::string reference;
-  calc::append_outcome(calc::calculate(a, op, b), reference);
+  cli::append_outcome(cli::calculate(a, op, b), reference);
   if (direct != reference) fail("the direct calculation answers otherwise than the command", input, direct);
 }
 
@@ -149,12 +149,12 @@ void check_stream(std::string_view input) {
     const std::size_t newline = rest.find('\n');
     std::string_view line = rest.substr(0, newline);
     if (newline != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    expected += calc::answer_batch_line(line) + "\n";
+    expected += cli::answer_batch_line(line) + "\n";
     rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
   }
   const int in = memory_file(input);
   const int out = memory_file({});
-  if (calc::answer_batch_stream(in, out).kind != calc::BatchStreamResult::kEnd) fail("the stream failed", input, {});
+  if (cli::answer_batch_stream(in, out).kind != cli::BatchStreamResult::kEnd) fail("the stream failed", input, {});
   std::string got(expected.size() + 1, '\0');
   lseek(out, 0, SEEK_SET);
   got.resize(static_cast<std::size_t>(read(out, got.data(), got.size())));

@@ -11,8 +11,10 @@
 #include "batch_stream.h"
 #include "separator.h"
 
-namespace calc {
+namespace cli {
 namespace {
+
+using namespace calc;
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -223,10 +225,12 @@ TEST_F(BatchStreamTest, FailedReadIsReported) {
 }
 
 }  // namespace
-}  // namespace calc
+}  // namespace cli
 
-namespace calc {
+namespace cli {
 namespace {
+
+using namespace calc;
 
 // The batch mode calculates straight on the core; the command run on a
 // substitute window is the reference. Every kind of outcome, under a
@@ -253,4 +257,4 @@ TEST(BatchCalculation, AnswersAsTheCommandOnASubstituteWindow) {
 }
 
 }  // namespace
-}  // namespace calc
+}  // namespace cli
