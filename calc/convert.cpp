@@ -14,6 +14,7 @@
 #include "pow10_table.h"
 #include "scan.h"
 #include "separator.h"
+#include "store_double.h"
 
 namespace calc {
 namespace {

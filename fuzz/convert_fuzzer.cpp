@@ -35,6 +35,7 @@
 #include "arith.h"
 #include "convert.h"
 #include "errors.h"
+#include "store_double.h"
 #include "ext80.h"
 #include "float_unit.h"
 #include "format.h"
