@@ -30,6 +30,7 @@
 #include "dialogs.h"
 #include "form.h"
 #include "show_state.h"
+#include "stalled_start.h"
 #include "termination_signal.h"
 #include "throw_site.h"
 
@@ -95,6 +96,14 @@ void on_fatal_signal(int signal_number) {
   ::raise(signal_number);
 }
 
+// The main thread has stood still during the start (see stalled_start.h).
+// With the address space used up, that is a library waiting for ever for
+// something it had no memory to take; otherwise the start is only waiting
+// (for a slow X server, say) and goes on being watched.
+void on_stalled_start() {
+  if (address_space_exhausted()) cannot_go_on(kNoMemory);
+}
+
 // Every failure to allocate that no one catches ends here: on the main
 // thread before or after the window's guarded building, on a thread of Qt's
 // or of a library's, or through a function that may not throw. Nothing can
@@ -141,9 +150,14 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
   if (g_toolkit_starting && text.contains(QLatin1String("failed to compile a keymap")) && address_space_exhausted()) {
     cannot_go_on(kNoMemory);
   }
-  // The X connection closed for want of memory: the X library would end the
-  // program next, with its own English lines.
-  if (text.startsWith(QLatin1String("The X11 connection broke: Out of memory"))) cannot_go_on(kNoMemory);
+  // The X connection closed for want of memory: Qt would end the program
+  // next, with its own English lines. Qt 6.4 names the X library's reason
+  // ("Out of memory"); Qt 6.8 gives only its number, 3, which is the X
+  // library's XCB_CONN_CLOSED_MEM_INSUFFICIENT.
+  if (text.startsWith(QLatin1String("The X11 connection broke")) &&
+      (text.contains(QLatin1String("Out of memory")) || text.contains(QLatin1String("(error 3)")))) {
+    cannot_go_on(kNoMemory);
+  }
 }
 
 // Runs before the toolkit starts. The form adapts its layout to the screen's
@@ -153,6 +167,7 @@ int& prepare_toolkit(int& argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   if (argc > 0) end_when_memory_runs_out(argv[0]);
   g_qt_messages = qInstallMessageHandler(on_qt_message);
+  watch_start(on_stalled_start);
   g_toolkit_starting = true;
   return argc;
 }
@@ -264,6 +279,8 @@ void TApplication::adopt(std::unique_ptr<QWidget> form) {
 
 void TApplication::fail(const std::exception& failure) {
   failed_ = true;
+  // The box waits for the user, which is no stalled start.
+  start_over();
   const FailureText text = describe_failure_(failure);
   show_last_resort_box(text.class_name, text.message, last_throw_site());
 }
@@ -286,6 +303,7 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QWidget*>(watched)->window() == main_form_) {
     // The main window is drawing its first frame: what can wait comes after it.
     removeEventFilter(this);
+    start_over();
     QMetaObject::invokeMethod(this, &TApplication::after_first_frame, Qt::QueuedConnection);
   }
   return QApplication::eventFilter(watched, event);
