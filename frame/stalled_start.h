@@ -12,8 +12,9 @@
 namespace frame {
 
 // How long the main thread may use no processor time at all during the
-// start before `on_stall` is asked. A start that waits for its X server or
-// its session bus waits far less; the test harness allows a start 20 s.
+// start before `on_stall` is asked: far longer than any one wait of a sound
+// start on a busy machine (for its X server, its session bus), and well
+// within the time a user waits for a window.
 inline constexpr unsigned kStallSeconds = 3;
 
 // Watches the calling thread (the main thread) until start_over(): whenever
