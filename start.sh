@@ -5,13 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install-deps.sh gui
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target p_rechner rechner_cli
+# The program alone (the program preset, in build-program/): no test or
+# benchmark library needed.
+cmake --preset program >/dev/null
+cmake --build --preset program -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display to open the window on. The calculator is build/p_rechner/p_rechner;" >&2
+  echo "No display to open the window on. The calculator is build-program/p_rechner/p_rechner;" >&2
   echo "its arithmetic also runs without a window, in any locale:" >&2
-  echo "  build/cli/rechner_cli --separator , 12,5 '*' 4" >&2
+  echo "  build-program/cli/rechner_cli --separator , 12,5 '*' 4" >&2
   exit 1
 fi
-exec build/p_rechner/p_rechner
+exec build-program/p_rechner/p_rechner

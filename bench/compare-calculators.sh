@@ -34,7 +34,7 @@ if [ ! -x "$ours" ]; then
 fi
 
 packages=(galculator gnome-calculator kcalc qalculate-gtk speedcrunch x11-apps
-          xvfb openbox dbus-daemon x11-utils gcc libc6-dev libx11-dev)
+          xvfb openbox dbus-daemon x11-utils x11-xserver-utils python3-xlib gcc libc6-dev libx11-dev)
 "$repo/tools/install-deps.sh" only "${packages[@]}"
 
 # No program may reach the network while it is measured (one of them looks up
@@ -45,6 +45,12 @@ if [ -z "${RECHNER_OFFLINE:-}" ]; then
   again=("$rounds" "$ours")
   [ "$scenario" = desktop ] && again=(--desktop "${again[@]}")
   RECHNER_OFFLINE=1 exec unshare --net -- "$0" "${again[@]}"
+fi
+# On a desktop of its own, as the tests have it: an X server under openbox.
+if [ -z "${RECHNER_IN_X_SESSION:-}" ]; then
+  again=("$rounds" "$ours")
+  [ "$scenario" = desktop ] && again=(--desktop "${again[@]}")
+  RECHNER_IN_X_SESSION=1 exec "$repo/tests/e2e/x_session.sh" "$0" "${again[@]}"
 fi
 
 # name, command, the Debian package it comes from ("" for ours)
@@ -66,25 +72,14 @@ if [ -n "${RECHNER_IN_DESKTOP:-}" ]; then
   locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && program_lang=de_DE.UTF-8
 else
 workdir=$(mktemp -d)
-xvfb_pid=
-wm_pid=
 bus_pid=
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$workdir"
 }
 trap cleanup EXIT
 
 cc -O2 -Wall -Wextra -o "$workdir/map_watch" "$repo/bench/compare-calculators/map_watch.c" -lX11
-
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 20 -u "$displayfd" display_number || { cat "$workdir/xvfb.log" >&2; exit 2; }
-exec {displayfd}>&-
-export DISPLAY=":$display_number"
 
 # A fresh desktop session for every program alike: empty home, own runtime
 # directory and session bus, X11 toolkits, German locale when there is one.
@@ -98,13 +93,6 @@ program_lang=C.UTF-8
 locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && program_lang=de_DE.UTF-8
 # The script's own figures are read and printed in the C locale.
 export LC_ALL=C
-
-openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
 
 if [ "$scenario" = desktop ]; then
   RECHNER_IN_DESKTOP=1 RECHNER_DESKTOP_WORKDIR=$workdir "$repo/bench/startup/desktop.sh" "$0" --desktop "$rounds" "$ours"

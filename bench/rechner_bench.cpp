@@ -20,6 +20,7 @@
 #include "ext80.h"
 #include "format.h"
 #include "separator.h"
+#include "store_double.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void BM_Convert_Ours(benchmark::State& state) {
     for (const std::string& s : texts) {
       // Not const: DoNotOptimize keeps a value alive only through a
       // non-const reference (a const one is deprecated in Benchmark 1.9).
-      double d = calc::StoreDouble(calc::StrToFloat(s));
+      double d = calc::StoreOperand(s);
       benchmark::DoNotOptimize(d);
     }
   }

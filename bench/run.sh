@@ -6,12 +6,11 @@
 # Below 1 means ours is faster. Extra arguments go to the benchmark binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-bench
+build=build-bench  # the bench preset's tree
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRECHNER_BUILD_BENCH=ON \
-  -DRECHNER_BUILD_TESTS=OFF -DRECHNER_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target rechner_bench >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$jobs" --target rechner_bench >/dev/null
 
 csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT

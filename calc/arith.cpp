@@ -1,6 +1,5 @@
 #include "arith.h"
 
-#include "errors.h"
 #include "float_unit.h"
 
 namespace calc {
@@ -27,14 +26,6 @@ Ext80 evaluate(Operation op, double a, double b) noexcept {
   }
   fp_note(flags);
   return r;
-}
-
-double StoreDouble(Ext80 x) {
-  unsigned flags = 0;
-  const double d = ext_to_double(x, flags);
-  if (flags & kFlagOverflow) raise_float_fault(kFlagOverflow);
-  fp_note(flags);
-  return d;
 }
 
 }  // namespace calc

@@ -12,19 +12,22 @@
 
 namespace calc {
 
-enum class Field { EZ1, LOpz, EZ2, EErg };
+// The window's three edit fields: the operands and the result.
+enum class EditField { EZ1, EZ2, EErg };
 
 class WindowOps {
  public:
   virtual ~WindowOps() = default;
   // The field's whole current text (EZ1 or EZ2), exactly as it holds it.
-  virtual std::string read_text(Field field) = 0;
-  // Afterwards the field (LOpz, EErg, EZ1 or EZ2) shows exactly `text`.
-  virtual void write_text(Field field, std::string_view text) = 0;
+  virtual std::string read_text(EditField field) = 0;
+  // Afterwards the field (EErg, EZ1 or EZ2) shows exactly `text`.
+  virtual void write_text(EditField field, std::string_view text) = 0;
+  // Afterwards the operator sign label, LOpz, shows exactly `text`.
+  virtual void write_sign(std::string_view text) = 0;
   // The edit field's text becomes empty (length 0).
-  virtual void empty_edit(Field field) = 0;
+  virtual void empty_edit(EditField field) = 0;
   // The edit field receives the keyboard input; entering selects its text.
-  virtual void focus_edit(Field field) = 0;
+  virtual void focus_edit(EditField field) = 0;
   // Shows the text in the message dialog; returns once it is dismissed.
   virtual void show_message(std::string_view text) = 0;
   // Asks the main window to close.

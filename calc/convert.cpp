@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "digits.h"
+#include "arith.h"
 #include "errors.h"
 #include "float_unit.h"
 #include "pow10.h"
@@ -80,15 +81,25 @@ constexpr auto kSmallDivisors = [] {
 
 constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
+// The word of the (fewer than eight) bytes from p to the text's end, the
+// bytes past the end zero (no digit). A text of eight bytes or more has a
+// whole word that ends where it ends: that word, shifted so that the bytes
+// before p drop out, costs one read in place of a few small ones.
+[[gnu::always_inline]] inline std::uint64_t load_tail(const char* begin, const char* p, std::size_t left) noexcept {
+  if (left != 0 && p + left - begin >= 8) return digits::load8(p + left - 8) >> (8 * (8 - left));
+  return digits::load_short(p, left);
+}
+
 // Reads the run of digits at p into x = x * 10 + digit, up to eight at a
-// time: each step reads a word (fewer bytes at the text's end), counts the
-// digits it starts with and adds their value at once. False as soon as there
-// are more than nineteen, which would not fit. Inlined, so that x and the
-// count stay in registers.
-[[gnu::always_inline]] inline bool read_digits(const char*& p, const char* end, std::uint64_t& x, std::size_t& count) noexcept {
+// time: each step reads a word (fewer bytes at the text's end, which begins
+// at `begin`), counts the digits it starts with and adds their value at
+// once. False as soon as there are more than nineteen, which would not fit.
+// Inlined, so that x and the count stay in registers.
+[[gnu::always_inline]] inline bool read_digits(const char* begin, const char*& p, const char* end, std::uint64_t& x,
+                                               std::size_t& count) noexcept {
   for (;;) {
     const auto left = static_cast<std::size_t>(end - p);
-    const std::uint64_t word = left >= 8 ? digits::load8(p) : digits::load_short(p, left);
+    const std::uint64_t word = left >= 8 ? digits::load8(p) : load_tail(begin, p, left);
     const int n = digits::leading_digits(word);
     if (n == 0) return true;
     count += static_cast<std::size_t>(n);
@@ -114,12 +125,20 @@ void store_whole(Converted& out, std::uint16_t sign_exp, std::uint64_t sig) noex
   out.status = ConvertStatus::kOk;
 }
 
+// A text of the short form below, read: its digits as one integer and the
+// power of ten that scales it, n = exponent - fraction digits.
+struct PlainText {
+  std::uint64_t integer;
+  std::int32_t n;
+  bool negative;
+};
+
 // The texts people type, in one pass: a sign, at most nineteen digits with
 // or without the separator, an exponent of at most three digits, nothing
 // else (no blanks). Everything else (and a text this path declines) takes
 // the general path; for the texts it takes, both form the same integer and
 // scale it by the same steps, so the value is the same to the bit.
-bool convert_plain(std::string_view text, char separator, Converted& out) noexcept {
+[[gnu::always_inline]] inline bool read_plain(std::string_view text, char separator, PlainText& out) noexcept {
   const char* p = text.data();
   const char* const end = p + text.size();
   bool negative = false;
@@ -129,12 +148,12 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
   }
   std::uint64_t integer = 0;
   std::size_t all_digits = 0;
-  if (!read_digits(p, end, integer, all_digits)) return false;
+  if (!read_digits(text.data(), p, end, integer, all_digits)) return false;
   std::size_t fraction_digits = 0;
   if (p != end && *p == separator) {
     ++p;
     const std::size_t integer_digits = all_digits;
-    if (!read_digits(p, end, integer, all_digits)) return false;
+    if (!read_digits(text.data(), p, end, integer, all_digits)) return false;
     fraction_digits = all_digits - integer_digits;
   }
   if (all_digits == 0) return false;
@@ -155,25 +174,45 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
     if (exponent_negative) exponent = -exponent;
   }
   if (p != end) return false;
+  out = PlainText{integer, exponent - static_cast<std::int32_t>(fraction_digits), negative};
+  return true;
+}
 
-  Ext80 x = ext_from_uint64(integer);
-  const std::int32_t n = exponent - static_cast<std::int32_t>(fraction_digits);
-  if (integer != 0 && n != 0) {
-    unsigned flags = 0;
-    // The steps scale_pow10 takes, with its one step for |n| < 32 done
-    // here without the call (a division of two normal values, the
-    // quotient far inside the range). |n| <= 1018 stays within the range,
-    // 10^999 x (10^19 - 1) included.
-    if (n > 0 && n < 32) {
-      x = ext_mul(x, kPow10Small[n], flags);
-    } else if (n < 0 && n > -32) {
-      x = ext_div_normal(x, kSmallDivisors[-n]);
-    } else {
-      x = scale_pow10(x, n, flags);
-    }
-  }
-  const std::uint16_t sign_exp = negative ? static_cast<std::uint16_t>(x.sign_exp ^ Ext80::kSignMask) : x.sign_exp;
+// The magnitude of a text read by read_plain: the steps scale_pow10 takes,
+// with its one step for |n| < 32 done here without the call (a division of
+// two normal values, the quotient far inside the range). |n| <= 1018 stays
+// within the range, 10^999 x (10^19 - 1) included.
+[[gnu::always_inline]] inline Ext80 plain_magnitude(const PlainText& t) noexcept {
+  Ext80 x = ext_from_uint64(t.integer);
+  if (t.integer == 0 || t.n == 0) return x;
+  unsigned flags = 0;
+  if (t.n > 0 && t.n < 32) return ext_mul(x, kPow10Small[t.n], flags);
+  if (t.n < 0 && t.n > -32) return ext_div_normal(x, kSmallDivisors[-t.n]);
+  return scale_pow10(x, t.n, flags);
+}
+
+bool convert_plain(std::string_view text, char separator, Converted& out) noexcept {
+  PlainText t;
+  if (!read_plain(text, separator, t)) return false;
+  const Ext80 x = plain_magnitude(t);
+  const std::uint16_t sign_exp = t.negative ? static_cast<std::uint16_t>(x.sign_exp ^ Ext80::kSignMask) : x.sign_exp;
   store_whole(out, sign_exp, x.sig);  // a zero becomes -0
+  return true;
+}
+
+// The double store of a text read by read_plain, for the scalings of at
+// most one step below 10^32: their values, from 10^-31 up to below 10^51,
+// lie in the double's normal range, where the store is the short rounding
+// alone (no subnormal, no overflow). False for other scalings.
+bool store_plain(const PlainText& t, double& d, unsigned& flags) noexcept {
+  if (t.n <= -32 || t.n >= 32) return false;
+  Ext80 x = plain_magnitude(t);
+  if (x.is_zero()) {
+    d = t.negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (t.negative) x = x.negated();
+  d = ext_to_double_normal(x, flags);
   return true;
 }
 
@@ -229,6 +268,27 @@ Ext80 StrToFloat(std::string_view text) {
   fp_clear_status();
   if (c.status != ConvertStatus::kOk) throw invalid_float_error(text);
   return c.value;
+}
+
+namespace {
+
+// Kept out of line, so that the short path needs no stack frame of its own.
+[[gnu::noinline]] double store_operand_in_two_steps(std::string_view text) { return StoreDouble(StrToFloat(text)); }
+
+}  // namespace
+
+double StoreOperand(std::string_view text) {
+  PlainText t;
+  double d;
+  unsigned flags = 0;
+  if (read_plain(text, decimal_separator(), t) && store_plain(t, d, flags)) {
+    // What the two steps leave: the conversion's conditions cleared, the
+    // store's noted.
+    fp_clear_status();
+    fp_note(flags);
+    return d;
+  }
+  return store_operand_in_two_steps(text);
 }
 
 }  // namespace calc

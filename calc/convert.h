@@ -26,4 +26,11 @@ namespace calc {
 // no floating-point condition behind: the conversion keeps its own.
 Ext80 StrToFloat(std::string_view text);
 
+// The operand as a command stores it: the value, the failure (EConvertError,
+// EOverflow) and the floating-point record of StoreDouble(StrToFloat(text)),
+// to the bit. Texts as people type them whose scaling is at most one step by
+// a power of ten below 10^32 go straight to the double, without the extended
+// value in between; every other text takes those two steps.
+double StoreOperand(std::string_view text);
+
 }  // namespace calc

@@ -33,6 +33,13 @@ inline constexpr ResourceString kMsgOk{65404, "OK"};
 // Shown by the division command instead of dividing by zero. Not a failure.
 inline constexpr std::string_view kDivisionMessage = "Unerlaubte Division durch Null!";
 
+// Said once at start-up when the locale's decimal separator cannot serve:
+// the locale's item, shown with \x escapes, stands between the two parts.
+inline constexpr std::string_view kSeparatorRefusedBefore = "Das Dezimaltrennzeichen '";
+inline constexpr std::string_view kSeparatorRefusedAfter =
+    "' der Spracheinstellung taugt nicht (nur ein ASCII-Zeichen, keine Ziffer, kein Vorzeichen,"
+    " kein E oder e, kein Leer- oder Steuerzeichen); es gilt der Punkt.";
+
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}

@@ -104,29 +104,6 @@ std::uint64_t divide_128_by_64(u128 num, std::uint64_t d, std::uint64_t& rem) {
 #endif
 }
 
-// The same with the divisor's reciprocal v = floor((2^128 - 1) / d) - 2^64
-// (d normalised): one estimate by multiplication and at most two
-// corrections, after Moeller and Granlund, "Improved division by invariant
-// integers" (2011).
-std::uint64_t divide_128_by_64_preinv(u128 num, std::uint64_t d, std::uint64_t v, std::uint64_t& rem) {
-  const std::uint64_t u1 = static_cast<std::uint64_t>(num >> 64);
-  const std::uint64_t u0 = static_cast<std::uint64_t>(num);
-  const u128 q = u128{v} * u1 + ((u128{u1} + 1) << 64) + u0;
-  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64);
-  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
-  std::uint64_t r = u0 - q1 * d;
-  if (r > q0) {
-    --q1;
-    r += d;
-  }
-  if (r >= d) {
-    ++q1;
-    r -= d;
-  }
-  rem = r;
-  return q1;
-}
-
 Ext80 add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned& flags) {
   // Requires a.exp >= b.exp. Significands sit at bits 126..63 so the sum has
   // room for its carry at bit 127 and 63 bits below for rounding.
@@ -238,35 +215,8 @@ Ext80 ext_div(Ext80 a, Ext80 b, unsigned& flags) noexcept {
 Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept {
   const std::uint64_t v = b.reciprocal;
   return divide_with(a, b.value, flags, [v](u128 num, std::uint64_t d, std::uint64_t& rem) {
-    return divide_128_by_64_preinv(num, d, v, rem);
+    return divide_by_reciprocal(num, d, v, rem);
   });
-}
-
-Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
-  assert((a.sig & Ext80::kIntegerBit) != 0 && (b.value.sig & Ext80::kIntegerBit) != 0);
-  const std::uint64_t d = b.value.sig;
-  // As in divide_with: 64 quotient bits with the leading one at bit 63.
-  int biased = a.biased_exp() - b.value.biased_exp() + kBias;
-  u128 num;
-  if (a.sig >= d) {
-    num = u128{a.sig} << 63;
-  } else {
-    num = u128{a.sig} << 64;
-    biased -= 1;
-  }
-  std::uint64_t rem;
-  std::uint64_t q = divide_128_by_64_preinv(num, d, b.reciprocal, rem);
-  // The remainder against half the divisor rounds: above, up; at it, to even.
-  const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
-  if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {
-    if (++q == 0) {
-      q = Ext80::kIntegerBit;
-      ++biased;
-    }
-  }
-  assert(biased >= 1 && biased <= Ext80::kMaxBiasedExp);
-  const std::uint16_t sign = (a.sign_exp ^ b.value.sign_exp) & Ext80::kSignMask;
-  return Ext80{static_cast<std::uint16_t>(sign | biased), q};
 }
 
 Ext80 ext_from_uint64(std::uint64_t v) noexcept {
@@ -313,26 +263,64 @@ std::uint64_t ext_round_to_uint64(Ext80 x) noexcept {
   return whole;
 }
 
-// Values whose double is normal and whose rounding cannot carry out of the
-// double range (2^-1022 <= |x| < 2^1023) need neither the subnormal nor the
-// overflow steps: the significand's top 53 bits rounded on the 11 below.
 double ext_to_double(Ext80 x, unsigned& flags) noexcept {
   const int biased = x.biased_exp();
   if (biased >= kBias - 1022 && biased <= kBias + 1022 && (x.sig & Ext80::kIntegerBit) != 0) {
-    constexpr std::uint64_t kRestMask = (std::uint64_t{1} << 11) - 1;
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 10;
-    const std::uint64_t rest = x.sig & kRestMask;
-    std::uint64_t kept = x.sig >> 11;  // 53 bits, the integer bit at bit 52
-    if (rest != 0) flags |= kFlagInexact;
-    if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
-    // A carry to bit 53 is the next binade: adding kept with its integer bit
-    // to the exponent field does exactly that.
-    const std::uint64_t bits = (x.sign() ? std::uint64_t{1} << 63 : 0) +
-                               (static_cast<std::uint64_t>(biased - kBias + 1022) << 52) + kept;
-    return std::bit_cast<double>(bits);
+    return ext_to_double_normal(x, flags);
   }
   return ext_to_double_general(x, flags);
 }
+
+namespace {
+
+// A double's significand as rounded from a finite nonzero value: `kept`
+// holds the integer bit at bit 52 for a normal value (one more bit after a
+// carry) and `biased` the double's exponent field, 0 for a subnormal.
+struct DoubleParts {
+  std::uint64_t kept;
+  int biased;
+};
+
+// Rounds u to the double's 53 bits, or fewer in the subnormal range, whose
+// unit never falls below 2^-1074; ORs in the inexact and underflow
+// conditions. The exponent field may come out at 0x7FF or above.
+DoubleParts round_to_double_parts(const Unpacked& u, unsigned& flags) {
+  int biased = u.exp + 1023;
+  int drop = 11;  // bits of the 64-bit significand below the double's last bit
+  bool tiny = false;
+  if (biased < 1) {
+    drop += 1 - biased;
+    biased = 0;
+    tiny = true;
+  }
+  std::uint64_t kept = 0;
+  bool round_up = false;
+  bool inexact = true;
+  if (drop > 64) {
+    // Everything lies below the smallest subnormal's half unit: 0.
+  } else if (drop == 64) {
+    // The top bit is the half unit: a tie at exactly 2^-1075 goes to even, 0.
+    round_up = u.sig > (std::uint64_t{1} << 63);
+  } else {
+    kept = u.sig >> drop;
+    const std::uint64_t rest = u.sig & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    inexact = rest != 0;
+    round_up = rest > half || (rest == half && (kept & 1) != 0);
+  }
+  if (round_up) ++kept;
+  if (inexact) flags |= tiny ? (kFlagInexact | kFlagUnderflow) : kFlagInexact;
+  // A carry to bit 53 moves one binade up, and a subnormal reaching bit 52
+  // becomes normal.
+  if (kept >> 53) {
+    kept >>= 1;
+    ++biased;
+  }
+  if (biased == 0 && (kept >> 52) != 0) biased = 1;
+  return DoubleParts{kept, biased};
+}
+
+}  // namespace
 
 // The one rounding exit of the double format and the only place its
 // overflow bound lives.
@@ -347,57 +335,15 @@ double ext_to_double_general(Ext80 x, unsigned& flags) noexcept {
     return std::bit_cast<double>(bits);
   }
   if (x.is_zero()) return std::bit_cast<double>(sign_bit);
-  const Unpacked u = unpack(x);
-  // A double is frac x 2^(e - 52) with 53 bits; its unit never falls below
-  // 2^-1074, the unit of the subnormals.
-  int biased = u.exp + 1023;
-  int drop = 11;  // bits of the 64-bit significand below the double's last bit
-  bool tiny = false;
-  if (biased < 1) {
-    drop += 1 - biased;
-    biased = 0;
-    tiny = true;
-  }
-  std::uint64_t kept;
-  bool round_up = false;
-  bool inexact;
-  if (drop >= 64) {
-    // Everything lies below the smallest subnormal's half unit or at most at it.
-    kept = 0;
-    if (drop == 64) {
-      // The top bit is the half unit: a tie at exactly 2^-1075 goes to even, 0.
-      constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-      round_up = u.sig > kHalf;
-    }
-    inexact = true;
-  } else {
-    kept = u.sig >> drop;
-    const std::uint64_t rest = u.sig & ((std::uint64_t{1} << drop) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
-    inexact = rest != 0;
-    round_up = rest > half || (rest == half && (kept & 1) != 0);
-  }
-  if (round_up) ++kept;
-  if (inexact) {
-    flags |= kFlagInexact;
-    if (tiny) flags |= kFlagUnderflow;
-  }
-  // kept holds the integer bit at bit 52 for a normal value; a carry to bit
-  // 53 moves one binade up, and a subnormal reaching bit 52 becomes normal.
-  if (kept >> 53) {
-    kept >>= 1;
-    ++biased;
-  }
-  if (biased == 0 && (kept >> 52) != 0) biased = 1;
+  const DoubleParts d = round_to_double_parts(unpack(x), flags);
   // 2^1024 - 2^970, the midpoint between the largest double and 2^1024, and
   // everything above it rounds to a biased exponent of 2047.
-  if (biased >= 0x7FF) {
+  if (d.biased >= 0x7FF) {
     flags |= kFlagOverflow | kFlagInexact;
     return std::bit_cast<double>(sign_bit | kInfBits);
   }
-  const std::uint64_t frac = kept & ((std::uint64_t{1} << 52) - 1);
-  const std::uint64_t bits = sign_bit | (static_cast<std::uint64_t>(biased) << 52) | frac;
-  return std::bit_cast<double>(bits);
+  const std::uint64_t frac = d.kept & ((std::uint64_t{1} << 52) - 1);
+  return std::bit_cast<double>(sign_bit | (static_cast<std::uint64_t>(d.biased) << 52) | frac);
 }
 
 }  // namespace calc

@@ -11,6 +11,7 @@
 //   ext_to_double(ext_from_double(0.1), flags)             -> 0.1, no flag
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace calc {
@@ -80,11 +81,62 @@ struct ExtDivisor {
 };
 Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept;
 
+// num / d for a normalised d and a quotient that fits 64 bits (num < d x
+// 2^64), with the remainder, by the divisor's reciprocal v = floor((2^128 -
+// 1) / d) - 2^64: one estimate by multiplication and at most two
+// corrections, after Moeller and Granlund, "Improved division by invariant
+// integers" (2011).
+__extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, std::uint64_t d, std::uint64_t v,
+                                                        std::uint64_t& rem) noexcept {
+  __extension__ using u128 = unsigned __int128;
+  const std::uint64_t u1 = static_cast<std::uint64_t>(num >> 64);
+  const std::uint64_t u0 = static_cast<std::uint64_t>(num);
+  const u128 q = u128{v} * u1 + ((u128{u1} + 1) << 64) + u0;
+  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64);
+  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
+  std::uint64_t r = u0 - q1 * d;
+  if (r > q0) {
+    --q1;
+    r += d;
+  }
+  if (r >= d) {
+    ++q1;
+    r -= d;
+  }
+  rem = r;
+  return q1;
+}
+
 // The same division for the common case alone: a and b normal and nonzero
 // (bit 63 of both significands set), their quotient normal; the operand
 // conversion divides its integer by a power of ten this way. No conditions
-// are reported. A test holds it to ext_div.
-Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept;
+// are reported. A test holds it to ext_div. Inline, so that the conversion
+// keeps the quotient in registers on its way to the double.
+inline Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
+  __extension__ using u128 = unsigned __int128;
+  const std::uint64_t d = b.value.sig;
+  // As in the general division: 64 quotient bits with the leading one at bit 63.
+  int biased = a.biased_exp() - b.value.biased_exp() + Ext80::kBias;
+  u128 num;
+  if (a.sig >= d) {
+    num = u128{a.sig} << 63;
+  } else {
+    num = u128{a.sig} << 64;
+    biased -= 1;
+  }
+  std::uint64_t rem;
+  std::uint64_t q = divide_by_reciprocal(num, d, b.reciprocal, rem);
+  // The remainder against half the divisor rounds: above, up; at it, to even.
+  const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
+  if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {
+    if (++q == 0) {
+      q = Ext80::kIntegerBit;
+      ++biased;
+    }
+  }
+  const std::uint16_t sign = (a.sign_exp ^ b.value.sign_exp) & Ext80::kSignMask;
+  return Ext80{static_cast<std::uint16_t>(sign | biased), q};
+}
 
 // Exact conversions into the format.
 Ext80 ext_from_uint64(std::uint64_t v) noexcept;
@@ -108,5 +160,23 @@ double ext_to_double(Ext80 x, unsigned& flags) noexcept;
 // ext_to_double takes for values in the normal double range; a test and the
 // fuzzer hold the two to the same bits and conditions.
 double ext_to_double_general(Ext80 x, unsigned& flags) noexcept;
+
+// ext_to_double's short path, for a value whose double is normal and whose
+// rounding cannot carry out of the double range (2^-1022 <= |x| < 2^1023,
+// the integer bit set): the significand's top 53 bits rounded on the 11
+// below. Neither the subnormal nor the overflow steps are needed there.
+inline double ext_to_double_normal(Ext80 x, unsigned& flags) noexcept {
+  constexpr std::uint64_t kRestMask = (std::uint64_t{1} << 11) - 1;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 10;
+  const std::uint64_t rest = x.sig & kRestMask;
+  std::uint64_t kept = x.sig >> 11;  // 53 bits, the integer bit at bit 52
+  if (rest != 0) flags |= kFlagInexact;
+  if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+  // A carry to bit 53 is the next binade: adding kept with its integer bit
+  // to the exponent field does exactly that.
+  const std::uint64_t bits = (x.sign() ? std::uint64_t{1} << 63 : 0) +
+                             (static_cast<std::uint64_t>(x.biased_exp() - Ext80::kBias + 1022) << 52) + kept;
+  return std::bit_cast<double>(bits);
+}
 
 }  // namespace calc

@@ -6,6 +6,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "errors.h"
+
 namespace calc {
 namespace {
 // The setting itself: the full stop until the first reload.
@@ -65,9 +67,7 @@ std::string reload_format_settings() {
   g_separator = chosen.separator;
   std::string warning;
   if (chosen.refused) {
-    warning = "Das Dezimaltrennzeichen '" + shown_item(item) +
-              "' der Spracheinstellung taugt nicht (nur ein ASCII-Zeichen, keine Ziffer, kein Vorzeichen,"
-              " kein E oder e, kein Leer- oder Steuerzeichen); es gilt der Punkt.";
+    warning = std::string(kSeparatorRefusedBefore).append(shown_item(item)).append(kSeparatorRefusedAfter);
   }
   freelocale(loc);
   return warning;

@@ -1,17 +1,24 @@
 #include "batch.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "arith.h"
 #include "commands.h"
 #include "convert.h"
+#include "digits.h"
 #include "errors.h"
 #include "format.h"
 #include "separator.h"
+#include "store_double.h"
 #include "substitute_window.h"
 
-namespace calc {
+namespace cli {
+
+// The line protocol speaks the core's terms throughout.
+using namespace calc;
+
 namespace {
 
 int hex_value(char c) {
@@ -203,20 +210,6 @@ bool result_needs_escape() {
   return c <= 0x20 || c >= 0x7F || c == '\\';
 }
 
-// An operand field as the calculation reads it: the field itself when it
-// holds no escape (nothing to copy), otherwise its unescaped copy in `store`.
-bool operand_text(std::string_view field, std::string& store, std::string_view& text) {
-  if (field.find('\\') == std::string_view::npos) {
-    text = field;
-    return true;
-  }
-  auto unescaped = unescape_field(field);
-  if (!unescaped) return false;
-  store = std::move(*unescaped);
-  text = store;
-  return true;
-}
-
 }  // namespace
 
 void append_calculation(std::string_view a, char op, std::string_view b, std::string& out) {
@@ -224,8 +217,8 @@ void append_calculation(std::string_view a, char op, std::string_view b, std::st
   // the second, the division by zero refused, the operation, the store.
   double result;
   try {
-    const double x = StoreDouble(StrToFloat(a));
-    const double y = StoreDouble(StrToFloat(b));
+    const double x = StoreOperand(a);
+    const double y = StoreOperand(b);
     if (op == '/' && y == 0.0) {  // true for -0.0 too
       out += "refused\t";
       append_escaped(kDivisionMessage, out);
@@ -250,30 +243,78 @@ void append_calculation(std::string_view a, char op, std::string_view b, std::st
   }
 }
 
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The bytes of v equal to c, each marked by its high bit. Exact: a byte's
+// low seven bits plus 0x7F set its high bit unless they are zero, without
+// a carry into the next byte.
+constexpr std::uint64_t bytes_equal(std::uint64_t v, unsigned char c) {
+  const std::uint64_t x = v ^ (kEveryByte * c);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// Where a line's field separators are, found in one pass eight bytes at a
+// time: the first two tabs, whether there are exactly two, and whether the
+// line holds a backslash (an escape somewhere).
+struct LineShape {
+  std::size_t tab1 = 0;
+  std::size_t tab2 = 0;
+  int tabs = 0;
+  bool escapes = false;
+};
+
+LineShape shape_of(std::string_view line) {
+  LineShape shape;
+  const char* const data = line.data();
+  for (std::size_t i = 0; i < line.size(); i += 8) {
+    const std::size_t left = line.size() - i;
+    // The bytes past the line's end read as zeros, neither tab nor backslash.
+    const std::uint64_t word = left >= 8 ? digits::load8(data + i) : digits::load_short(data + i, left);
+    if (bytes_equal(word, '\\') != 0) shape.escapes = true;
+    for (std::uint64_t tabs = bytes_equal(word, '\t'); tabs != 0; tabs &= tabs - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(tabs)) / 8;
+      if (++shape.tabs > 2) return shape;
+      (shape.tabs == 1 ? shape.tab1 : shape.tab2) = at;
+    }
+  }
+  return shape;
+}
+
+// A line whose operands hold escapes: both are undone (and checked) before
+// either is calculated with.
+[[gnu::noinline]] void append_escaped_calculation(std::string_view a, char op, std::string_view b, std::string& out) {
+  const std::optional<std::string> a_text = unescape_field(a);
+  const std::optional<std::string> b_text = unescape_field(b);
+  if (!a_text || !b_text) {
+    out += "invalid\tmalformed escape in an operand";
+    return;
+  }
+  append_calculation(*a_text, op, *b_text, out);
+}
+
+}  // namespace
+
 void append_batch_answer(std::string_view line, std::string& out) {
-  const std::size_t tab1 = line.find('\t');
-  const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
+  const LineShape shape = shape_of(line);
+  if (shape.tabs != 2) {
     out += "invalid\texpected three fields separated by tabs";
     return;
   }
-  const std::string_view op = line.substr(tab1 + 1, tab2 - tab1 - 1);
+  const std::string_view op = line.substr(shape.tab1 + 1, shape.tab2 - shape.tab1 - 1);
   if (op.size() != 1 || (op[0] != '+' && op[0] != '-' && op[0] != '*' && op[0] != '/')) {
     out += "invalid\toperator must be one of + - * /";
     return;
   }
-  std::string a_store;
-  std::string b_store;
-  std::string_view a;
-  std::string_view b;
-  // Both fields are checked before either is calculated with.
-  const bool a_ok = operand_text(line.substr(0, tab1), a_store, a);
-  const bool b_ok = operand_text(line.substr(tab2 + 1), b_store, b);
-  if (!a_ok || !b_ok) {
-    out += "invalid\tmalformed escape in an operand";
-    return;
+  const std::string_view a = line.substr(0, shape.tab1);
+  const std::string_view b = line.substr(shape.tab2 + 1);
+  if (shape.escapes) {
+    append_escaped_calculation(a, op[0], b, out);
+  } else {
+    append_calculation(a, op[0], b, out);
   }
-  append_calculation(a, op[0], b, out);
 }
 
 std::string answer_batch_line(std::string_view line) {
@@ -282,4 +323,4 @@ std::string answer_batch_line(std::string_view line) {
   return out;
 }
 
-}  // namespace calc
+}  // namespace cli

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace calc {
+namespace cli {
 
 // Undoes the escapes; nullopt for a malformed escape.
 std::optional<std::string> unescape_field(std::string_view text);
@@ -53,4 +53,4 @@ Outcome calculate(std::string_view a, char op, std::string_view b);
 void append_outcome(const Outcome& outcome, std::string& out);
 void append_calculation(std::string_view a, char op, std::string_view b, std::string& out);
 
-}  // namespace calc
+}  // namespace cli

@@ -9,7 +9,7 @@
 
 #include "batch.h"
 
-namespace calc {
+namespace cli {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -62,33 +62,55 @@ std::string_view without_carriage_return(std::string_view line) {
   return line;
 }
 
+// Answers one line and ends the answer with a line feed. A line past the
+// limit, or one dropped as it arrived (`dropped`), is answered as too long.
+void answer_line(std::string_view line, bool dropped, std::string& out) {
+  if (dropped || line.size() > kMaxBatchLine) {
+    out += kTooLong;
+  } else {
+    append_batch_answer(line, out);
+  }
+  out.push_back('\n');
+}
+
+// A line begun in an earlier read, held until its end arrives: at most
+// kMaxBatchLine + 1 bytes (room for a carriage return before the line feed).
+// A longer line is dropped as it arrives, its memory given back.
+class PendingLine {
+ public:
+  bool empty() const { return !dropped_ && text_.empty(); }
+
+  void add(const char* p, std::size_t n) {
+    if (!dropped_ && text_.size() + n > kMaxBatchLine + 1) {
+      dropped_ = true;
+      std::string().swap(text_);
+    }
+    if (!dropped_) text_.append(p, n);
+  }
+
+  // Answers the line and starts the next. A carriage return belongs to the
+  // line end only before a line feed; at the input's end it is part of the line.
+  void answer(bool at_line_feed, std::string& out) {
+    answer_line(at_line_feed ? without_carriage_return(text_) : std::string_view(text_), dropped_, out);
+    text_.clear();
+    dropped_ = false;
+  }
+
+ private:
+  std::string text_;
+  bool dropped_ = false;
+};
+
 }  // namespace
 
 BatchStreamResult answer_batch_stream(int in_fd, int out_fd) {
   Output out(out_fd);
   const auto input = std::make_unique<char[]>(kReadSize);
-  // A line begun in an earlier read; at most kMaxBatchLine + 1 bytes (room
-  // for a carriage return before the line feed).
-  std::string partial;
-  bool too_long = false;  // the current line is past the limit and dropped
-
-  const auto answer = [&](std::string_view line) {
-    line = without_carriage_return(line);
-    if (line.size() > kMaxBatchLine) {
-      out.buffer() += kTooLong;
-    } else {
-      append_batch_answer(line, out.buffer());
-    }
-    out.buffer().push_back('\n');
-  };
-  const auto drop_partial = [&] {
-    too_long = true;
-    std::string().swap(partial);
-  };
-
+  PendingLine pending;
+  const auto write_failed = [&out] { return BatchStreamResult{BatchStreamResult::kWriteFailed, out.error()}; };
   for (;;) {
     // Everything answered so far goes out before a read that may wait.
-    if (out.pending() && !out.flush()) return {BatchStreamResult::kWriteFailed, out.error()};
+    if (out.pending() && !out.flush()) return write_failed();
     const ssize_t n = ::read(in_fd, input.get(), kReadSize);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -99,41 +121,27 @@ BatchStreamResult answer_batch_stream(int in_fd, int out_fd) {
     const char* p = input.get();
     const char* const end = p + n;
     while (p != end) {
-      const char* const newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* const stop = newline != nullptr ? newline : end;
-      const std::size_t length = static_cast<std::size_t>(stop - p);
-      if (!too_long && partial.size() + length > kMaxBatchLine + 1) drop_partial();
+      const auto left = static_cast<std::size_t>(end - p);
+      const char* const newline = static_cast<const char*>(std::memchr(p, '\n', left));
       if (newline == nullptr) {
-        if (!too_long) partial.append(p, length);
+        pending.add(p, left);
         break;
       }
-      if (too_long) {
-        out.buffer() += kTooLong;
-        out.buffer().push_back('\n');
-        too_long = false;
-      } else if (!partial.empty()) {
-        partial.append(p, length);
-        answer(partial);
-        partial.clear();
+      const auto length = static_cast<std::size_t>(newline - p);
+      if (pending.empty()) {
+        answer_line(without_carriage_return(std::string_view(p, length)), false, out.buffer());
       } else {
-        answer(std::string_view(p, length));
+        pending.add(p, length);
+        pending.answer(true, out.buffer());
       }
       p = newline + 1;
-      if (out.buffer().size() >= kWriteSize && !out.flush()) return {BatchStreamResult::kWriteFailed, out.error()};
+      if (out.buffer().size() >= kWriteSize && !out.flush()) return write_failed();
     }
   }
-
-  // A last line without a line end is answered as well; its carriage
-  // return, not followed by a line feed, is part of the line.
-  if (too_long || partial.size() > kMaxBatchLine) {
-    out.buffer() += kTooLong;
-    out.buffer().push_back('\n');
-  } else if (!partial.empty()) {
-    append_batch_answer(partial, out.buffer());
-    out.buffer().push_back('\n');
-  }
-  if (out.pending() && !out.flush()) return {BatchStreamResult::kWriteFailed, out.error()};
+  // A last line without a line end is answered as well.
+  if (!pending.empty()) pending.answer(false, out.buffer());
+  if (out.pending() && !out.flush()) return write_failed();
   return {BatchStreamResult::kEnd, 0};
 }
 
-}  // namespace calc
+}  // namespace cli

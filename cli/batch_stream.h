@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-namespace calc {
+namespace cli {
 
 // Far above any operand a person or program writes, and small enough that
 // answering such a line (which quotes the operand) stays a few times its size.
@@ -29,4 +29,4 @@ struct BatchStreamResult {
 
 BatchStreamResult answer_batch_stream(int in_fd, int out_fd);
 
-}  // namespace calc
+}  // namespace cli

@@ -14,13 +14,16 @@
 #include <libintl.h>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "batch.h"
 #include "batch_stream.h"
+#include "cli_texts.h"
 #include "errors.h"
 #include "float_unit.h"
 #include "separator.h"
@@ -31,15 +34,6 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitIo = 3;
-
-constexpr std::string_view kUsage =
-    "Aufruf: rechner_cli [--separator Z] OPERAND1 OPERATOR OPERAND2\n"
-    "        rechner_cli [--separator Z] --batch\n"
-    "        rechner_cli -h | --help | --version\n"
-    "OPERATOR ist eines von + - * /. Z ist das Dezimaltrennzeichen (ein Zeichen);\n"
-    "ohne --separator gilt das der Spracheinstellung (LC_ALL, LC_NUMERIC, LANG).\n"
-    "--batch beantwortet jede Zeile der Standardeingabe (OPERAND1 TAB OPERATOR TAB\n"
-    "OPERAND2) mit einer Zeile: ok, error, refused oder invalid (siehe man rechner_cli).\n";
 
 // Writes all of `text`; false with errno set when a write fails.
 bool write_all(int fd, std::string_view text) {
@@ -59,48 +53,47 @@ bool write_all(int fd, std::string_view text) {
 void say(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
 int io_failure(const char* what, int error) {
-  say(std::string("rechner_cli: ") + what + ": " + std::strerror(error) + "\n");
+  say(std::string(cli::kProgramPrefix) + what + ": " + std::strerror(error) + "\n");
   return kExitIo;
 }
 
 int usage_error(std::string_view why) {
-  if (!why.empty()) say(std::string("rechner_cli: ").append(why) + "\n");
-  say(kUsage);
+  if (!why.empty()) say(std::string(cli::kProgramPrefix).append(why) + "\n");
+  say(cli::kUsage);
   return kExitUsage;
 }
 
 int print(std::string_view text) {
-  if (!write_all(STDOUT_FILENO, text)) return io_failure("Schreiben der Standardausgabe fehlgeschlagen", errno);
+  if (!write_all(STDOUT_FILENO, text)) return io_failure(cli::kWriteFailed, errno);
   return 0;
 }
 
-std::string shown(std::string_view text) { return "'" + calc::escape_field(text) + "'"; }
+std::string shown(std::string_view text) { return "'" + cli::escape_field(text) + "'"; }
 
 int run_batch() {
-  const calc::BatchStreamResult r = calc::answer_batch_stream(STDIN_FILENO, STDOUT_FILENO);
+  const cli::BatchStreamResult r = cli::answer_batch_stream(STDIN_FILENO, STDOUT_FILENO);
   switch (r.kind) {
-    case calc::BatchStreamResult::kEnd: return 0;
-    case calc::BatchStreamResult::kReadFailed:
-      return io_failure("Lesen der Standardeingabe fehlgeschlagen", r.error);
-    case calc::BatchStreamResult::kWriteFailed: break;
+    case cli::BatchStreamResult::kEnd: return 0;
+    case cli::BatchStreamResult::kReadFailed: return io_failure(cli::kReadFailed, r.error);
+    case cli::BatchStreamResult::kWriteFailed: break;
   }
-  return io_failure("Schreiben der Standardausgabe fehlgeschlagen", r.error);
+  return io_failure(cli::kWriteFailed, r.error);
 }
 
 int run_single(std::string_view a, std::string_view op, std::string_view b) {
   if (op.size() != 1 || std::string_view("+-*/").find(op[0]) == std::string_view::npos) {
-    return usage_error("unbekannter Operator " + shown(op));
+    return usage_error(std::string(cli::kUnknownOperator) + shown(op));
   }
-  const calc::Outcome outcome = calc::calculate(a, op[0], b);
+  const cli::Outcome outcome = cli::calculate(a, op[0], b);
   switch (outcome.kind) {
-    case calc::Outcome::kOk: return print(outcome.text + "\n");
-    case calc::Outcome::kRefused:
+    case cli::Outcome::kOk: return print(outcome.text + "\n");
+    case cli::Outcome::kRefused:
       say(outcome.text + "\n");
       return kExitFailed;
-    case calc::Outcome::kError: break;
+    case cli::Outcome::kError: break;
   }
   // The message quotes an operand, which may hold a terminal's commands.
-  say(calc::escape_field(calc::error_box_text(outcome.text)) + "\n");
+  say(cli::escape_field(calc::error_box_text(outcome.text)) + "\n");
   return kExitFailed;
 }
 
@@ -109,6 +102,78 @@ struct LongOption {
   bool takes_value;
 };
 constexpr LongOption kLongOptions[] = {{"batch", false}, {"help", false}, {"separator", true}, {"version", false}};
+
+// The option `name` names, whole or as an unambiguous abbreviation; how
+// many it could name (0, 1, or more when ambiguous).
+std::pair<const LongOption*, int> find_long_option(std::string_view name) {
+  const LongOption* option = nullptr;
+  int matches = 0;
+  for (const LongOption& candidate : kLongOptions) {
+    if (candidate.name == name) return {&candidate, 1};
+    if (candidate.name.substr(0, name.size()) == name) {
+      option = &candidate;
+      ++matches;
+    }
+  }
+  return {option, matches};
+}
+
+// Takes --separator's value as the decimal separator; an exit code when it
+// cannot serve.
+std::optional<int> use_separator(std::string_view value) {
+  if (value.size() != 1) return usage_error(std::string(cli::kSeparatorNotOneCharacter) + shown(value));
+  if (!calc::usable_separator(static_cast<unsigned char>(value[0]))) {
+    return usage_error(shown(value).append(cli::kSeparatorUnusable));
+  }
+  calc::set_decimal_separator(value[0]);
+  return std::nullopt;
+}
+
+// What the command line asks for.
+struct Request {
+  bool batch = false;
+  bool separator_given = false;
+  std::vector<std::string_view> operands;
+};
+
+// Reads the command line into `request`. An exit code when the program ends
+// here: --help, --version, or a usage error.
+std::optional<int> read_command_line(int argc, char** argv, Request& request) {
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
+      request.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    if (arg == "-h") return print(cli::kUsage);
+
+    const std::string_view body = arg.substr(2);
+    const std::size_t equals = body.find('=');
+    const auto [option, matches] = find_long_option(body.substr(0, equals));
+    if (matches == 0) return usage_error(std::string(cli::kUnknownOption) + shown(arg));
+    if (matches > 1) return usage_error(std::string(cli::kAmbiguousOption) + shown(arg));
+    if (!option->takes_value && equals != std::string_view::npos) {
+      return usage_error(std::string(cli::kTakesNoValueBefore).append(option->name).append(cli::kTakesNoValueAfter));
+    }
+    if (option->name == "help") return print(cli::kUsage);
+    if (option->name == "version") return print("rechner_cli (Taschenrechner) " RECHNER_VERSION "\n");
+    if (option->name == "batch") {
+      request.batch = true;
+      continue;
+    }
+    // --separator Z or --separator=Z
+    if (equals == std::string_view::npos && i + 1 >= argc) return usage_error(cli::kSeparatorMissing);
+    const std::string_view value = equals != std::string_view::npos ? body.substr(equals + 1) : argv[++i];
+    if (const std::optional<int> refused = use_separator(value)) return refused;
+    request.separator_given = true;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -123,73 +188,15 @@ int main(int argc, char** argv) {
   calc::fp_reset();
   const std::string refused_locale_separator = calc::reload_format_settings();
 
-  bool batch = false;
-  bool separator_given = false;
-  bool options_done = false;
-  std::vector<std::string_view> operands;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options_done || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    if (arg == "-h") return print(kUsage);
-
-    const std::string_view body = arg.substr(2);
-    const std::size_t equals = body.find('=');
-    const std::string_view name = body.substr(0, equals);
-    const LongOption* option = nullptr;
-    int matches = 0;
-    for (const LongOption& candidate : kLongOptions) {
-      if (candidate.name == name) {
-        option = &candidate;
-        matches = 1;
-        break;
-      }
-      if (candidate.name.substr(0, name.size()) == name) {
-        option = &candidate;
-        ++matches;
-      }
-    }
-    if (matches == 0) return usage_error("unbekannte Option " + shown(arg));
-    if (matches > 1) return usage_error("mehrdeutige Option " + shown(arg));
-    if (!option->takes_value && equals != std::string_view::npos) {
-      return usage_error("die Option --" + std::string(option->name) + " nimmt keinen Wert");
-    }
-    if (option->name == "help") return print(kUsage);
-    if (option->name == "version") return print("rechner_cli (Taschenrechner) " RECHNER_VERSION "\n");
-    if (option->name == "batch") {
-      batch = true;
-      continue;
-    }
-    // --separator
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = body.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return usage_error("die Option --separator braucht ein Zeichen");
-    }
-    if (value.size() != 1) return usage_error("--separator braucht genau ein Zeichen, nicht " + shown(value));
-    if (!calc::usable_separator(static_cast<unsigned char>(value[0]))) {
-      return usage_error(shown(value) +
-                         " taugt nicht als Dezimaltrennzeichen (keine Ziffer, kein Vorzeichen, kein E oder e,"
-                         " kein Leer- oder Steuerzeichen, nur ASCII)");
-    }
-    calc::set_decimal_separator(value[0]);
-    separator_given = true;
+  Request request;
+  if (const std::optional<int> done = read_command_line(argc, argv, request)) return *done;
+  if (!request.separator_given && !refused_locale_separator.empty()) {
+    say(std::string(cli::kProgramPrefix) + refused_locale_separator + "\n");
   }
-  if (!separator_given && !refused_locale_separator.empty()) say("rechner_cli: " + refused_locale_separator + "\n");
-
-  if (batch) {
-    if (!operands.empty()) return usage_error("--batch nimmt keine Operanden");
+  if (request.batch) {
+    if (!request.operands.empty()) return usage_error(cli::kBatchTakesNoOperands);
     return run_batch();
   }
-  if (operands.size() != 3) return usage_error("");
-  return run_single(operands[0], operands[1], operands[2]);
+  if (request.operands.size() != 3) return usage_error("");
+  return run_single(request.operands[0], request.operands[1], request.operands[2]);
 }

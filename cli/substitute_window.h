@@ -8,9 +8,9 @@
 
 #include "commands.h"
 
-namespace calc {
+namespace cli {
 
-class SubstituteWindow : public WindowOps {
+class SubstituteWindow : public calc::WindowOps {
  public:
   std::string ez1, lopz, ez2, eerg;
   std::string message;  // the last message shown
@@ -18,10 +18,11 @@ class SubstituteWindow : public WindowOps {
   bool ez2_focused = false;
   bool close_requested = false;
 
-  std::string read_text(Field field) override { return std::string(ref(field)); }
-  void write_text(Field field, std::string_view text) override { ref(field).assign(text); }
-  void empty_edit(Field field) override { ref(field).clear(); }
-  void focus_edit(Field field) override { ez2_focused = field == Field::EZ2; }
+  std::string read_text(calc::EditField field) override { return std::string(ref(field)); }
+  void write_text(calc::EditField field, std::string_view text) override { ref(field).assign(text); }
+  void write_sign(std::string_view text) override { lopz.assign(text); }
+  void empty_edit(calc::EditField field) override { ref(field).clear(); }
+  void focus_edit(calc::EditField field) override { ez2_focused = field == calc::EditField::EZ2; }
   void show_message(std::string_view text) override {
     message.assign(text);
     message_shown = true;
@@ -29,15 +30,14 @@ class SubstituteWindow : public WindowOps {
   void close_main_window() override { close_requested = true; }
 
  private:
-  std::string& ref(Field field) {
+  std::string& ref(calc::EditField field) {
     switch (field) {
-      case Field::EZ1: return ez1;
-      case Field::LOpz: return lopz;
-      case Field::EZ2: return ez2;
-      case Field::EErg: break;
+      case calc::EditField::EZ1: return ez1;
+      case calc::EditField::EZ2: return ez2;
+      case calc::EditField::EErg: break;
     }
     return eerg;
   }
 };
 
-}  // namespace calc
+}  // namespace cli

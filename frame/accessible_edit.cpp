@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "controls.h"
-
 namespace frame {
 namespace {
 
@@ -89,11 +87,6 @@ QString answer(const QString& text, TextSegment segment, int* start, int* end) {
   *start = static_cast<int>(segment.start);
   *end = static_cast<int>(segment.end);
   return text.mid(segment.start, segment.end - segment.start);
-}
-
-QAccessibleInterface* edit_accessible(const QString& /*class_name*/, QObject* object) {
-  auto* edit = qobject_cast<TEdit*>(object);
-  return edit != nullptr ? new AccessibleEdit(edit) : nullptr;
 }
 
 }  // namespace
@@ -276,11 +269,6 @@ void AccessibleEdit::replaceText(int startOffset, int endOffset, const QString& 
     edit()->setSelection(start, end - start);
   }
   edit()->insert(text);
-}
-
-void install_edit_accessibility() {
-  static const bool installed = (QAccessible::installFactory(&edit_accessible), true);
-  (void)installed;
 }
 
 }  // namespace frame

@@ -86,8 +86,4 @@ class AccessibleEdit : public QAccessibleWidget,
   int clamp(int offset) const;
 };
 
-// Makes every TEdit answer assistive technology through AccessibleEdit.
-// Safe to call any number of times.
-void install_edit_accessibility();
-
 }  // namespace frame

@@ -8,7 +8,7 @@ namespace frame {
 namespace {
 
 // The notification object of one window, a child of it that lives as long
-// as the window does. Between announcements it is hidden. Its message is
+// as the window does. It is hidden until the first announcement. Its message is
 // the text of a label inside it, which is how screen readers expect a
 // notification: Orca speaks "Benachrichtigung" and the label, shows the
 // label in braille and keeps it in its list of notifications.
@@ -98,12 +98,11 @@ void announce(QWidget* widget, const QString& message) {
   auto* announcement = announcement_of(
       window->findChild<QObject*>(QLatin1String(Announcement::kName), Qt::FindDirectChildrenOnly));
   if (announcement == nullptr) announcement = new Announcement(window);
-  // A notification is spoken when it shows; one that shows already is
-  // hidden first, so that every message shows anew.
-  if (announcement->showing) {
-    announcement->showing = false;
-    send(announcement, QAccessible::ObjectHide);
-  }
+  // A notification is spoken when it is reported shown. Once shown it stays
+  // so, and each message reports it shown again: hiding it first would
+  // double the events for every message, and a screen reader that falls
+  // behind drops such events about objects away from the focus, the
+  // message with them.
   // Screen readers keep the names they have read. A label whose text
   // changes unannounced is read with its old text: the next notification
   // would repeat the previous message.

@@ -31,16 +31,6 @@ struct FailureText {
   QString message;
 };
 
-// Makes a failure to allocate memory that nobody catches, on any thread and
-// at any moment, end the program with exit code 1 and the line
-// "NAME: Der Arbeitsspeicher reicht nicht aus: …" on standard error, where
-// the C++ library would abort with an English text. The same for a C
-// library's abort() once the address space is used up (see on_fatal_signal in
-// application.cpp). NAME is the program
-// file's name from `program_path`. main calls it first; TApplication calls
-// it again, harmlessly.
-void end_when_memory_runs_out(const char* program_path);
-
 // Names a failure by its C++ type and what(): for a program that has no
 // failure classes of its own to name.
 FailureText plain_failure_text(const std::exception& failure);
@@ -97,13 +87,9 @@ class TApplication : public QApplication {
 
  protected:
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void adopt(std::unique_ptr<QWidget> form);
-  // What the window needs only after its first frame: the desktop icon
-  // theme's icon of the program's name, if it has one; the heap trimmed.
-  void after_first_frame();
   void fail(const std::exception& failure);
   // Ends the program at once, from inside any nested loop too.
   void end_session();

@@ -120,6 +120,17 @@ void release_caret(const TEdit* owner) {
   QGuiApplication::styleHints()->setCursorFlashTime(g_users_flash_time);
 }
 
+// Every TEdit answers assistive technology through AccessibleEdit.
+QAccessibleInterface* edit_accessible(const QString& /*class_name*/, QObject* object) {
+  auto* edit = qobject_cast<TEdit*>(object);
+  return edit != nullptr ? new AccessibleEdit(edit) : nullptr;
+}
+
+void install_edit_accessibility() {
+  static const bool installed = (QAccessible::installFactory(&edit_accessible), true);
+  (void)installed;
+}
+
 }  // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
@@ -235,10 +246,21 @@ void TEdit::update_caret(bool focused) {
   }
 }
 
+bool TEdit::wholly_selected() const {
+  return hasSelectedText() && selectionStart() == 0 && selectionLength() == text().size();
+}
+
+void TEdit::select_whole_text() {
+  // Every new selection is announced to screen readers, also one that
+  // selects what is selected already; a field entered by Tab, which the
+  // line edit selects itself, would be announced twice.
+  if (!wholly_selected()) selectAll();
+}
+
 void TEdit::enter() {
   setFocus(Qt::OtherFocusReason);
   // Also when the window is not active yet and so no focus event comes.
-  selectAll();
+  select_whole_text();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
@@ -250,7 +272,7 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-      selectAll();
+      select_whole_text();
       break;
     default:  // a mouse click places the caret itself; reactivation keeps what was
       break;
@@ -273,8 +295,9 @@ void TEdit::paste(QClipboard::Mode mode) {
   }
   // The line edit keeps an undo step of some 20 bytes for every character
   // inserted, and keeps the memory of its undo steps for as long as the
-  // field lives: a pasted 10 MB would hold 200 MB. A long text is set as the
-  // field's whole text instead, which cannot be undone but keeps no steps.
+  // field lives: a pasted 10 MB would hold 200 MB (seen with Qt 6.4). A long
+  // text is set as the field's whole text instead, which cannot be undone but
+  // keeps no steps.
   QString text = this->text();
   qsizetype at = cursorPosition();
   if (hasSelectedText()) {

@@ -80,7 +80,7 @@ class TEdit : public QLineEdit {
  public:
   // Qt's own default length limit for a line edit: up to it the field
   // behaves as any other; past it repaints become slow enough to matter
-  // (about 20 ms per 32,768 characters of mixed scripts).
+  // (about 20 ms per 32,768 characters of mixed scripts; seen with Qt 6.4).
   static constexpr qsizetype kSteadyCaretLength = 32767;
 
   explicit TEdit(QWidget* parent);
@@ -110,6 +110,8 @@ class TEdit : public QLineEdit {
 
  private:
   void update_caret(bool focused);
+  bool wholly_selected() const;
+  void select_whole_text();
   void hide_inactive_selection();
   bool style_marks_focus();
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "frame_texts.h"
 #include "throw_site.h"
 
 namespace frame {
@@ -30,7 +31,7 @@ namespace {
 // message on. Taken from the key presses that reach the box (its button
 // passes Ctrl+C on), not from a window shortcut: an owned box counts as
 // active together with its owner, and Qt would match a window shortcut
-// against the owner.
+// against the owner (seen with Qt 6.4).
 class CopyOnCtrlC : public QObject {
  public:
   CopyOnCtrlC(QDialog& box, QString caption, QString text)
@@ -319,14 +320,14 @@ void show_error_box(const QString& caption, const QString& text) {
 
 QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
                             const QString& message) {
-  return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4")
+  return QString::fromUtf8(kLastResortMessage)
       .arg(class_name, module,
            QStringLiteral("%1").arg(static_cast<qulonglong>(offset), 8, 16, QLatin1Char('0')).toUpper(), message);
 }
 
 void show_last_resort_box(const QString& class_name, const QString& message, const void* address) {
   const CodeLocation where = locate_code(address);
-  const auto box = error_box(QStringLiteral("Anwendungsfehler"),
+  const auto box = error_box(QString::fromUtf8(kLastResortCaption),
                              last_resort_message(class_name, where.module, where.offset, message));
   run_modal(*box);
 }

@@ -17,13 +17,9 @@
 namespace frame {
 namespace {
 
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QFont make_font(const FontDescription& description, int pixel_height) {
   QFont font;
-  font.setFamilies({from_utf8(description.family)});
+  font.setFamilies({QString::fromUtf8(description.family)});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixel_height);
   font.setBold(description.bold);
@@ -32,7 +28,7 @@ QFont make_font(const FontDescription& description, int pixel_height) {
 
 // A form is a window to assistive technology, which a screen reader announces
 // by its caption when it becomes active; Qt would present a plain top-level
-// widget as an unnamed pane.
+// widget as an unnamed pane (seen with Qt 6.4).
 QAccessibleInterface* form_accessible(const QString& /*class_name*/, QObject* object) {
   auto* form = qobject_cast<TForm*>(object);
   return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
@@ -64,7 +60,7 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
     : QWidget(nullptr), description_(description) {
   static const bool form_role_known = (QAccessible::installFactory(&form_accessible), true);
   (void)form_role_known;
-  setWindowTitle(from_utf8(description.caption));
+  setWindowTitle(QString::fromUtf8(description.caption));
   setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
 
@@ -121,7 +117,7 @@ TLabel* TForm::add_label(const ControlDescription& c) {
     label->set_prefers_black(c.font->black);
   }
   label->move(place(c).topLeft());
-  label->set_caption(from_utf8(c.text));
+  label->set_caption(QString::fromUtf8(c.text));
   adopt(label, c);
   return label;
 }
@@ -138,15 +134,15 @@ TEdit* TForm::add_edit(const ControlDescription& c) {
 
 TButton* TForm::add_button(const ControlDescription& c) {
   auto* button = new TButton(client_);
-  button->setText(from_utf8(c.text));
+  button->setText(QString::fromUtf8(c.text));
   button->setGeometry(place(c));
   adopt(button, c);
   return button;
 }
 
 void TForm::adopt(QWidget* control, const ControlDescription& c) {
-  control->setObjectName(from_utf8(c.name));
-  if (!c.accessible_name.empty()) control->setAccessibleName(from_utf8(c.accessible_name));
+  control->setObjectName(QString::fromUtf8(c.name));
+  if (!c.accessible_name.empty()) control->setAccessibleName(QString::fromUtf8(c.accessible_name));
 
   if (c.tab_order >= 0) {
     const auto at = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), c.tab_order,

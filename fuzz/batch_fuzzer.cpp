@@ -11,6 +11,8 @@
 //   quoted in its message, or EOverflow with its message) and the message;
 // - refused: the division message;
 // - invalid: a reason, one field.
+// The input as a line, split at its tabs one by one and its operands
+// unescaped here, must be answered as the command answers those operands.
 // The input split at its first two bytes into two operands is calculated
 // straight on the core as the batch mode does, and must be answered as the
 // command on a substitute window answers it.
@@ -48,7 +50,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 void check(std::string_view line, char sep) {
   calc::set_decimal_separator(sep);
-  const std::string answer = calc::answer_batch_line(line);
+  const std::string answer = cli::answer_batch_line(line);
   for (std::size_t i = 0; i < answer.size(); ++i) {
     const auto c = static_cast<unsigned char>(answer[i]);
     if ((c < 0x20 && c != '\t') || c == 0x7F) fail("a control character in the answer", line, answer);
@@ -111,10 +113,33 @@ void check_direct(std::string_view input, char sep) {
   const std::string_view a = input.substr(2, split - 2);
   const std::string_view b = input.substr(split);
   std::string direct;
-  calc::append_calculation(a, op, b, direct);
+  cli::append_calculation(a, op, b, direct);
   std::string reference;
-  calc::append_outcome(calc::calculate(a, op, b), reference);
+  cli::append_outcome(cli::calculate(a, op, b), reference);
   if (direct != reference) fail("the direct calculation answers otherwise than the command", input, direct);
+}
+
+void check_fields(std::string_view line) {
+  calc::set_decimal_separator(',');
+  std::string expected;
+  const std::size_t tab1 = line.find('\t');
+  const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+  if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
+    expected = "invalid\texpected three fields separated by tabs";
+  } else if (const std::string_view op = line.substr(tab1 + 1, tab2 - tab1 - 1);
+             op != "+" && op != "-" && op != "*" && op != "/") {
+    expected = "invalid\toperator must be one of + - * /";
+  } else {
+    const auto a = calc::unescape_field(line.substr(0, tab1));
+    const auto b = calc::unescape_field(line.substr(tab2 + 1));
+    if (!a || !b) {
+      expected = "invalid\tmalformed escape in an operand";
+    } else {
+      calc::append_outcome(calc::calculate(*a, op[0], *b), expected);
+    }
+  }
+  const std::string answer = calc::answer_batch_line(line);
+  if (answer != expected) fail("the line's fields are read otherwise than one by one", line, answer);
 }
 
 void check_stream(std::string_view input) {
@@ -124,12 +149,12 @@ void check_stream(std::string_view input) {
     const std::size_t newline = rest.find('\n');
     std::string_view line = rest.substr(0, newline);
     if (newline != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    expected += calc::answer_batch_line(line) + "\n";
+    expected += cli::answer_batch_line(line) + "\n";
     rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
   }
   const int in = memory_file(input);
   const int out = memory_file({});
-  if (calc::answer_batch_stream(in, out).kind != calc::BatchStreamResult::kEnd) fail("the stream failed", input, {});
+  if (cli::answer_batch_stream(in, out).kind != cli::BatchStreamResult::kEnd) fail("the stream failed", input, {});
   std::string got(expected.size() + 1, '\0');
   lseek(out, 0, SEEK_SET);
   got.resize(static_cast<std::size_t>(read(out, got.data(), got.size())));
@@ -147,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(line, '.');
   check_direct(line, ',');
   check_direct(line, '\\');
+  check_fields(line);
   check_stream(line);
   return 0;
 }

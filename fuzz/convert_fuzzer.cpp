@@ -19,6 +19,9 @@
 //   general path (which a leading blank selects), or both refuse the text;
 // - the double store's short path gives the bits and conditions of its
 //   general steps;
+// - StoreOperand, which goes from text to double in one step where it can,
+//   keeps what StrToFloat and StoreDouble keep: the double, the failure and
+//   the floating-point record;
 // - the result text's first rounding stage, where it takes the shortcut for
 //   exact powers of ten, gives the integer of the extended steps.
 #include <cmath>
@@ -29,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "arith.h"
 #include "convert.h"
 #include "errors.h"
 #include "ext80.h"
@@ -127,9 +131,43 @@ void check_exact_power_shortcut(double v, std::string_view text, char sep) {
   }
 }
 
+// What a command keeps of an operand: the stored double's bits, the failure
+// (0 none, 1 EConvertError, 2 EOverflow) and the floating-point record.
+struct Stored {
+  std::uint64_t bits = 0;
+  int failure = 0;
+  unsigned status = 0;
+};
+
+template <typename Store>
+Stored stored_by(Store store) {
+  calc::fp_reset();
+  calc::fp_note(calc::kFlagUnderflow);
+  Stored out;
+  try {
+    const double d = store();
+    std::memcpy(&out.bits, &d, sizeof d);
+  } catch (const calc::EConvertError&) {
+    out.failure = 1;
+  } catch (const calc::EOverflow&) {
+    out.failure = 2;
+  }
+  out.status = calc::fp_state().status;
+  return out;
+}
+
+void check_store_operand(std::string_view text, char sep) {
+  const Stored one = stored_by([&] { return calc::StoreOperand(text); });
+  const Stored two = stored_by([&] { return calc::StoreDouble(calc::StrToFloat(text)); });
+  if (one.bits != two.bits || one.failure != two.failure || one.status != two.status) {
+    fail("StoreOperand and StoreDouble(StrToFloat) disagree", text, sep);
+  }
+}
+
 void check(std::string_view text, char sep) {
   calc::set_decimal_separator(sep);
   const Form form = read_form(text, sep);
+  check_store_operand(text, sep);
 
   if (form.accepted != calc::scan_operand(text, sep).accepted) {
     fail(form.accepted ? "a text of the operand form was rejected" : "a text outside the operand form was accepted",

@@ -1,5 +1,6 @@
 // Taschenrechner: the program entry.
 #include "application.h"
+#include "fatal_exit.h"
 #include "failures.h"
 #include "float_unit.h"
 #include "info_options.h"
@@ -14,9 +15,9 @@ int main(int argc, char* argv[]) {
   frame::catch_termination_signals();
   if (auto answered = p_rechner::answer_info_option(argc, argv)) return *answered;
   calc::fp_reset();
-  rechner::load_format_settings();
+  u_rechner::load_format_settings();
   frame::TApplication application(argc, argv);
-  application.set_failure_text(&rechner::failure_text);
-  application.create_form<rechner::TForm1>();
+  application.set_failure_text(&u_rechner::failure_text);
+  application.create_form<u_rechner::TForm1>();
   return application.run();
 }

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "p_rechner_texts.h"
+
 namespace std {
 class type_info;
 }
@@ -27,7 +29,7 @@ using Throw = void (*)(void*, std::type_info*, void (*)(void*));
 Throw runtime_throw() {
   static const Throw next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
   if (next == nullptr) {
-    static const char kMessage[] = "p_rechner: Die C++-Laufzeit hat keinen Einstieg __cxa_throw.\n";
+    constexpr auto& kMessage = p_rechner::kNoThrowEntry;
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     std::abort();
   }

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-build=build-fuzz
+build=build-fuzz  # the fuzz preset's tree
 targets=(convert batch)
 
 # The release's default clang (14 on Debian 12, 19 on Debian 13) and the
@@ -19,8 +19,8 @@ targets=(convert batch)
 want=(clang libclang-rt-dev cmake make)
 tools/install-deps.sh only "${want[@]}"
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j2
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2
 
 failed=0
 for target in "${targets[@]}"; do

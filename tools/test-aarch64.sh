@@ -27,7 +27,7 @@ fi
 # The core's build, the German locale the window is tested in, and then the
 # cross compiler, QEMU and GoogleTest's sources; the build machine's Qt (its
 # tools and their CMake files) and the target's; the package's tools; and
-# what tests/e2e/desktop.py drives a window with.
+# what the desktop test kit (tests/desktop) drives a window with.
 tools/install-deps.sh core
 want=(g++-aarch64-linux-gnu qemu-user googletest cmake make
       qt6-base-dev qt6-base-dev:arm64
@@ -71,5 +71,5 @@ if [ -x build/p_rechner/p_rechner ]; then
 else
   echo "test-aarch64: no native build/p_rechner/p_rechner; the arm64 window is compared with docs/screenshot.png only"
 fi
-tests/e2e/emulated_window.py qemu-aarch64 "$window_build/p_rechner/p_rechner" \
+PYTHONPATH=tests /usr/bin/python3 tests/e2e/emulated_window.py qemu-aarch64 "$window_build/p_rechner/p_rechner" \
   "$window_build/pictures" docs/screenshot.png "${native[@]}"

@@ -12,23 +12,16 @@
 
 #include "dialogs.h"
 #include "errors.h"
+#include "frame_texts.h"
 #include "separator.h"
+#include "u_rechner_texts.h"
 
-namespace rechner {
+namespace u_rechner {
 namespace {
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Any other failure comes from the C++ library or Qt with an English what()
-// meant for developers; the user reads German only.
-constexpr std::string_view kOutOfMemory = "Der Arbeitsspeicher reicht nicht aus";
-constexpr std::string_view kInternalError = "Ein interner Fehler ist aufgetreten";
 
 std::string_view message_of(const std::exception& failure) {
   if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) return own->message();
-  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return kOutOfMemory;
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return frame::kOutOfMemory;
   return kInternalError;
 }
 
@@ -66,12 +59,12 @@ QString error_box_text(const std::exception& failure) {
   if (dynamic_cast<const calc::EConvertError*>(&failure) != nullptr) {
     const auto quote = quoted_operand(message);
     if (quote && !is_ascii(message.substr(quote->at, quote->size))) {
-      return from_utf8(message.substr(0, quote->at)) +
-             frame::isolated(from_utf8(message.substr(quote->at, quote->size))) +
-             from_utf8(calc::error_box_text(message.substr(quote->at + quote->size)));
+      return QString::fromUtf8(message.substr(0, quote->at)) +
+             frame::isolated(QString::fromUtf8(message.substr(quote->at, quote->size))) +
+             QString::fromUtf8(calc::error_box_text(message.substr(quote->at + quote->size)));
     }
   }
-  return from_utf8(calc::error_box_text(message));
+  return QString::fromUtf8(calc::error_box_text(message));
 }
 
 void show_failure(const std::exception& failure) {
@@ -84,11 +77,11 @@ void load_format_settings() {
 }
 
 frame::FailureText failure_text(const std::exception& failure) {
-  const QString message = from_utf8(calc::last_resort_text(message_of(failure)));
+  const QString message = QString::fromUtf8(calc::last_resort_text(message_of(failure)));
   if (const auto* own = dynamic_cast<const calc::Exception*>(&failure)) {
     return {QString::fromLatin1(own->class_name()), message};
   }
   return {frame::plain_failure_text(failure).class_name, message};
 }
 
-}  // namespace rechner
+}  // namespace u_rechner

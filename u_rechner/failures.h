@@ -8,7 +8,7 @@
 
 #include "application.h"
 
-namespace rechner {
+namespace u_rechner {
 
 // The error box's text for a failure: its message whole (a message may
 // quote an operand with any byte in it, a NUL included, which what() would
@@ -32,4 +32,4 @@ frame::FailureText failure_text(const std::exception& failure);
 // on standard error says so.
 void load_format_settings();
 
-}  // namespace rechner
+}  // namespace u_rechner

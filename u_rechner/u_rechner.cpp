@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <cassert>
-
 #include "announcement.h"
 #include "application.h"
 #include "dialogs.h"
@@ -11,16 +9,10 @@
 #include "failures.h"
 #include "separator.h"
 #include "u_rechner_form.h"
+#include "u_rechner_texts.h"
 
-namespace rechner {
+namespace u_rechner {
 namespace {
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What a screen reader says after the clear command.
-constexpr std::string_view kAllClearedAnnouncement = "Alles gel\u00f6scht";
 
 // How a screen reader speaks an operator sign: by the name of the button
 // that writes it, so " * " is "Mal" rather than "Stern". The cleared sign
@@ -29,7 +21,7 @@ QString spoken_sign(const QString& sign) {
   const QString bare = sign.trimmed();
   if (bare.isEmpty()) return {};
   for (const frame::ControlDescription* button : kOperatorButtons) {
-    if (from_utf8(button->text) == bare) return from_utf8(button->accessible_name);
+    if (QString::fromUtf8(button->text) == bare) return QString::fromUtf8(button->accessible_name);
   }
   return bare;
 }
@@ -40,9 +32,9 @@ QString result_announcement(const TForm1& window) {
   const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
   if (blank(window.EZ1->text()) && blank(window.LOpz->text()) && blank(window.EZ2->text()) &&
       blank(window.EErg->text())) {
-    return from_utf8(kAllClearedAnnouncement);
+    return QString::fromUtf8(kAllClearedAnnouncement);
   }
-  return from_utf8(kEErg.accessible_name) + u' ' + window.EErg->text();
+  return QString::fromUtf8(kEErg.accessible_name) + u' ' + window.EErg->text();
 }
 
 }  // namespace
@@ -98,60 +90,58 @@ void TForm1::run(void (*command)(calc::WindowOps&)) {
   }
 }
 
-frame::TEdit* TForm1::edit(calc::Field field) const {
+frame::TEdit* TForm1::edit(calc::EditField field) const {
   switch (field) {
-    case calc::Field::EZ1:
+    case calc::EditField::EZ1:
       return EZ1;
-    case calc::Field::EZ2:
+    case calc::EditField::EZ2:
       return EZ2;
-    case calc::Field::EErg:
-      return EErg;
-    case calc::Field::LOpz:
+    case calc::EditField::EErg:
       break;
   }
-  assert(false && "LOpz is no edit field");
-  return nullptr;
+  return EErg;
 }
 
-std::string TForm1::read_text(calc::Field field) {
+std::string TForm1::read_text(calc::EditField field) {
   return edit(field)->text().toUtf8().toStdString();
 }
 
-void TForm1::write_text(calc::Field field, std::string_view text) {
-  const QString value = from_utf8(text);
-  if (field == calc::Field::LOpz) {
-    if (LOpz->text() != value) {
-      LOpz->set_caption(value);
-      // A screen reader reads a label by its name only, so the name says
-      // both what the label is and the sign it shows now.
-      const QString sign = spoken_sign(value);
-      const QString role = from_utf8(kLOpz.accessible_name);
-      LOpz->setAccessibleName(sign.isEmpty() ? role : role + u' ' + sign);
-    }
-    return;
-  }
+void TForm1::write_sign(std::string_view text) {
+  const QString value = QString::fromUtf8(text);
+  if (LOpz->text() == value) return;
+  LOpz->set_caption(value);
+  // A screen reader reads a label by its name only, so the name says both
+  // what the label is and the sign it shows now.
+  const QString sign = spoken_sign(value);
+  const QString role = QString::fromUtf8(kLOpz.accessible_name);
+  LOpz->setAccessibleName(sign.isEmpty() ? role : role + u' ' + sign);
+}
+
+void TForm1::write_text(calc::EditField field, std::string_view text) {
+  const QString value = QString::fromUtf8(text);
   frame::TEdit* target = edit(field);
   if (target->text() != value) target->setText(value);
   // The focus stays on the button that was pressed, so a screen reader
   // would not notice the result field change: tell it. Also when the
   // result is the same as before, since the user pressed a button and
   // waits to hear what came of it.
-  if (field == calc::Field::EErg) frame::announce(target, result_announcement(*this));
+  if (field == calc::EditField::EErg) frame::announce(target, result_announcement(*this));
 }
 
-void TForm1::empty_edit(calc::Field field) {
+void TForm1::empty_edit(calc::EditField field) {
   // Setting the empty text, unlike QLineEdit::clear(), also drops the field's
   // undo steps: one per character typed or pasted, some 20 bytes each, which
   // would keep a pasted text's memory after the field is emptied.
   edit(field)->setText(QString());
 }
 
-void TForm1::focus_edit(calc::Field field) { edit(field)->enter(); }
+void TForm1::focus_edit(calc::EditField field) { edit(field)->enter(); }
 
 void TForm1::show_message(std::string_view text) {
-  frame::show_message_form(QCoreApplication::applicationName(), from_utf8(text), from_utf8(calc::kMsgOk.text));
+  frame::show_message_form(QCoreApplication::applicationName(), QString::fromUtf8(text),
+                           QString::fromUtf8(calc::kMsgOk.text));
 }
 
 void TForm1::close_main_window() { close(); }
 
-}  // namespace rechner
+}  // namespace u_rechner

@@ -1,13 +1,30 @@
 // The calculator window: TForm1, laid out from its form description, with
 // one member per control and one click handler per button. It carries out
 // the window operations the six commands work through, on its own controls.
+//
+// The names are the classic form designer's, German, with a prefix for the
+// kind: T for a class, L for a label, E for an edit field, B for a button
+// (and E, too, for a failure class, such as EConvertError).
+//   TForm1       the form's class: T + the designer's first form, Form1
+//   LTitel       the title label ("Taschenrechner")
+//   LOpz         the operator sign: Label Operationszeichen (" + ", " * " ...)
+//   LGleich      the " = " label (gleich: equals)
+//   EZ1, EZ2     the operands: Eingabe-Zahl 1 and 2 (input number)
+//   EErg         the result field: E + Erg, Ergebnis (result)
+//   BPlus, BMinus, BMal, BDurch   plus, minus, mal (times), durch (divided by)
+//   BLoeschen    "Alles löschen" (clear all; oe for ö)
+//   BEnde        "Rechnungen beenden" (end the calculations)
+//   BPlusClick   a button's click handler: its name + Click
+// And in the core (calc/): StrToFloat reads an operand text as a number
+// (string to floating point), StoreDouble rounds it or a result to the
+// double it is kept as, FormatResult writes a result as text.
 #pragma once
 
 #include "commands.h"
 #include "controls.h"
 #include "form.h"
 
-namespace rechner {
+namespace u_rechner {
 
 class TForm1 : public frame::TForm, public calc::WindowOps {
   Q_OBJECT
@@ -40,10 +57,11 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   void BEndeClick();
 
   // calc::WindowOps
-  std::string read_text(calc::Field field) override;
-  void write_text(calc::Field field, std::string_view text) override;
-  void empty_edit(calc::Field field) override;
-  void focus_edit(calc::Field field) override;
+  std::string read_text(calc::EditField field) override;
+  void write_text(calc::EditField field, std::string_view text) override;
+  void write_sign(std::string_view text) override;
+  void empty_edit(calc::EditField field) override;
+  void focus_edit(calc::EditField field) override;
   void show_message(std::string_view text) override;
   void close_main_window() override;
 
@@ -51,7 +69,7 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   // Runs a command on this window's fields. This is where a command's
   // failure stops: it is shown in the error box and never unwinds into Qt.
   void run(void (*command)(calc::WindowOps&));
-  frame::TEdit* edit(calc::Field field) const;
+  frame::TEdit* edit(calc::EditField field) const;
 };
 
-}  // namespace rechner
+}  // namespace u_rechner

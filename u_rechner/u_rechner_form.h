@@ -6,7 +6,7 @@
 
 #include "form_description.h"
 
-namespace rechner {
+namespace u_rechner {
 
 // The nearest to the classic 8-point system sans serif that every Debian
 // desktop has (fonts-dejavu-core): 11 pixels high, 13 pixels to the line.
@@ -49,4 +49,4 @@ inline constexpr frame::ControlDescription
 // The buttons that write an operator sign, for naming the sign aloud.
 inline constexpr const frame::ControlDescription* kOperatorButtons[] = {&kBPlus, &kBMinus, &kBMal, &kBDurch};
 
-}  // namespace rechner
+}  // namespace u_rechner

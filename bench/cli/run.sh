@@ -8,7 +8,7 @@
 #
 #   bench/cli/run.sh [ROUNDS] [LINES]
 #
-# Builds rechner_cli in Release (build-bench, as bench/run.sh does) and the
+# Builds rechner_cli in Release (the bench preset, as bench/run.sh does) and the
 # filters with -O2. ROUNDS (default 11) interleaved rounds after one warm-up
 # round, each timing one run of each program with hyperfine, the order
 # rotating from round to round; printed are each program's median times and
@@ -19,15 +19,13 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-11}
 count=${2:-1000000}
-build=$repo/build-bench
+build=$repo/build-bench  # the bench preset's tree
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: tools/install-deps.sh bench" >&2; exit 2; }
 done
 
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRECHNER_BUILD_BENCH=ON \
-  -DRECHNER_BUILD_TESTS=OFF -DRECHNER_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target rechner_cli >/dev/null
+(cd "$repo" && cmake --preset bench >/dev/null && cmake --build --preset bench -j"$jobs" --target rechner_cli >/dev/null)
 ours=$build/cli/rechner_cli
 
 workdir=$(mktemp -d)

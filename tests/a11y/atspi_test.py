@@ -3,19 +3,18 @@
 accessibility bus (AT-SPI): what each control is called and what kind of
 control it is, typing and pressing buttons through the bus, reading the
 result back, and the boxes that speak up when a calculation fails. Runs on a
-desktop of its own (tests/e2e/desktop.py) with a screen reader announced.
+desktop of its own (the desktop kit) with a screen reader announced.
 
     atspi_test.py P_RECHNER
 """
-import os
 import subprocess
 import sys
-import time
 import warnings
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import desktop as d  # noqa: E402
-from desktop import Atspi, check, descendants, pump, top_windows as windows  # noqa: E402
+from desktop.bus import Atspi, application, descendants, pump, top_windows as windows
+from desktop.program import Program
+from desktop.session import Session
+from desktop.verdict import check, fail, verdict, wait_for
 
 PROGRAM = sys.argv[1]
 
@@ -40,17 +39,9 @@ EXPECTED_CONTROLS = [
 ]
 
 
-def wait_for(what, probe, timeout=10.0):
-    """Polls probe() until it gives something true; None after timeout."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        pump()
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.05)
-    print(f"gave up waiting for {what}")
-    return None
+def on_bus(probe):
+    """The probe, asked once the library has taken in what the bus announced."""
+    return lambda: (pump(), probe())[1]
 
 
 def text_of(node):
@@ -120,7 +111,7 @@ class Announcements:
     def wait(self, count):
         """Waits until count events have come; returns those that came."""
         came = []
-        wait_for(f"{count} events of the notification", lambda: (came.extend(self.take()), len(came) >= count)[1])
+        wait_for(on_bus(lambda: (came.extend(self.take()), len(came) >= count)[1]), timeout=10)
         return came
 
 
@@ -148,9 +139,9 @@ def box_other_than(app, main):
 def answer_box(app, main, what, expected_text):
     """Checks that a box came up that a screen reader can read out, and
     closes it with its OK button through the bus."""
-    box = wait_for(what, lambda: box_other_than(app, main))
+    box = wait_for(on_bus(lambda: box_other_than(app, main)), timeout=10)
     if box is None:
-        d.fail(f"{what}: no box came up")
+        fail(f"{what}: no box came up")
         return
     role = box.get_role()
     check(f"{what}: a dialog or alert window ({role.value_nick})", role in (Atspi.Role.DIALOG, Atspi.Role.ALERT), True)
@@ -164,30 +155,46 @@ def answer_box(app, main, what, expected_text):
     if ok:
         press(ok[0])
     check(f"{what}: box gone after OK",
-          wait_for("the box to close", lambda: box_other_than(app, main) is None), True)
+          wait_for(on_bus(lambda: box_other_than(app, main) is None), timeout=10), True)
 
 
 def main():
-    with d.Session():
-        run(d.Program(PROGRAM).process)
-    return d.finish("a11y atspi")
+    with Session():
+        run(Program(PROGRAM).process)
+    return verdict("a11y atspi")
 
 
 def run(program):
-    app = wait_for("the program on the accessibility bus", lambda: d.application(program.pid))
+    found = main_window_of(program)
+    if found is None:
+        return
+    app, main_window = found
+    controls = named_controls(main_window)
+    # Listening for announcements from before the first command on.
+    announcements = Announcements()
+    calculate(controls, announcements)
+    boxes_read_out(app, main_window, controls)
+    clear_and_quit(app, main_window, controls, announcements, program)
+
+
+def main_window_of(program):
+    """The program and its main window on the bus: (app, window), or None."""
+    app = wait_for(on_bus(lambda: application(program.pid)), timeout=10)
     if app is None:
-        d.fail("program on the bus")
-        return
-
-    main_window = wait_for("the main window", lambda: next(
-        (w for w in windows(app) if w.get_name() == "Taschenrechner"), None))
+        fail("program on the bus")
+        return None
+    main_window = wait_for(on_bus(lambda: next((w for w in windows(app) if w.get_name() == "Taschenrechner"), None)),
+                           timeout=10)
     if main_window is None:
-        d.fail("main window")
-        return
+        fail("main window")
+        return None
     check("main window's kind", main_window.get_role(), Atspi.Role.FRAME)
+    return app, main_window
 
-    # Names and kinds, every control once: a name that two controls share
-    # would leave a screen reader user guessing.
+
+def named_controls(main_window):
+    """Names and kinds, every control once: a name that two controls share
+    would leave a screen reader user guessing. Returns them by name."""
     controls = {}
     seen = []
     for node in descendants(main_window):
@@ -195,40 +202,43 @@ def run(program):
             seen.append((node.get_name(), node.get_role()))
             controls[node.get_name()] = node
     check("controls, their names and kinds", sorted(seen, key=str), sorted(EXPECTED_CONTROLS, key=str))
-    # Listening for announcements from before the first command on.
-    announcements = Announcements()
+    return controls
 
+
+def calculate(controls, announcements):
+    """12,5 typed on the keyboard into the first field, after moving there
+    through the bus; 4 put into the second by the bus's text editing; Mal
+    pressed through the bus, and the result read and announced."""
     first, second, result = controls["Erster Operand"], controls["Zweiter Operand"], controls["Ergebnis"]
-    sign = controls["Rechenzeichen"]
-
-    # 12,5 typed on the keyboard into the first field, after moving there
-    # through the bus; 4 put into the second by the bus's text editing.
     first.grab_focus()
-    wait_for("the first operand to have the focus",
-             lambda: first.get_state_set().contains(Atspi.StateType.FOCUSED))
+    wait_for(on_bus(lambda: first.get_state_set().contains(Atspi.StateType.FOCUSED)), timeout=10)
     subprocess.run(["xdotool", "type", "--delay", "30", "12,5"], check=True)
     check("first operand as the bus reads it",
-          wait_for("the typed text", lambda: text_of(first) == "12,5" and text_of(first)) or text_of(first),
+          wait_for(on_bus(lambda: text_of(first) == "12,5" and text_of(first)), timeout=10) or text_of(first),
           "12,5")
     Atspi.EditableText.set_text_contents(second, "4")
     check("second operand as the bus reads it", text_of(second), "4")
 
     press(controls["Mal"])
     check("result after Mal",
-          wait_for("the result", lambda: text_of(result) == "50" and "50") or text_of(result), "50")
+          wait_for(on_bus(lambda: text_of(result) == "50" and "50"), timeout=10) or text_of(result), "50")
     # A screen reader that has read the label keeps its name until told it
     # changed: the new text must be told before the notification shows.
     check("the result announced, its text told first", announcements.wait(2),
           [("name", "Ergebnis 50"), ("shown", "Ergebnis 50")])
     press(controls["Mal"])
     check("the same result announced again", announcements.wait(1), [("shown", "Ergebnis 50")])
+    sign = controls["Rechenzeichen"]
     sign.clear_cache()
     check("operator sign named with the sign after Mal", sign.get_name(), "Rechenzeichen Mal")
 
     check_text_queries(first, "12,5")
     check_text_queries(result, "50")
 
-    # The boxes a failed calculation brings up must be read out too.
+
+def boxes_read_out(app, main_window, controls):
+    """The boxes a failed calculation brings up must be read out too."""
+    first, second = controls["Erster Operand"], controls["Zweiter Operand"]
     Atspi.EditableText.set_text_contents(second, "0")
     press(controls["Durch"])
     answer_box(app, main_window, "division by zero", "Unerlaubte Division durch Null!")
@@ -239,17 +249,23 @@ def run(program):
     press(controls["Plus"])
     answer_box(app, main_window, "no number", "'abc' ist kein gültiger Gleitkommawert.")
 
+
+def clear_and_quit(app, main_window, controls, announcements, program):
+    """Alles löschen announced, the fields read empty, the blank they hold
+    still read by the commands; then Rechnungen beenden ends the program."""
     announcements.take()
     press(controls["Alles löschen"])
     check("clearing announced, its text told first", announcements.wait(2),
           [("name", "Alles gelöscht"), ("shown", "Alles gelöscht")])
+    sign = controls["Rechenzeichen"]
     sign.clear_cache()
     check("operator sign named without a sign after Alles löschen", sign.get_name(), "Rechenzeichen")
     # Each field holds one blank, which looks empty and reads empty; the
     # commands still read the blank.
+    result = controls["Ergebnis"]
     check("result after Alles löschen reads empty",
-          wait_for("the cleared result", lambda: text_of(result) == "" and "(empty)") or text_of(result), "(empty)")
-    for field in (first, second):
+          wait_for(on_bus(lambda: text_of(result) == "" and "(empty)"), timeout=10) or text_of(result), "(empty)")
+    for field in (controls["Erster Operand"], controls["Zweiter Operand"]):
         check(f"{field.get_name()} after Alles löschen reads empty",
               (text_of(field), Atspi.Text.get_character_count(field), Atspi.Text.get_n_selections(field)), ("", 0, 0))
     press(controls["Plus"])
@@ -259,7 +275,7 @@ def run(program):
     try:
         check("exit code after Rechnungen beenden", program.wait(10), 0)
     except subprocess.TimeoutExpired:
-        d.fail("the program did not end after Rechnungen beenden")
+        fail("the program did not end after Rechnungen beenden")
 
 
 if __name__ == "__main__":

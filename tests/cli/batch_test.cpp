@@ -11,8 +11,10 @@
 #include "batch_stream.h"
 #include "separator.h"
 
-namespace calc {
+namespace cli {
 namespace {
+
+using namespace calc;
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -53,6 +55,17 @@ const Row kRows[] = {
     {"unknown_escape", "1\\q\t+\t2", "invalid\tmalformed escape in an operand"},
     {"short_hex_escape", "1\t+\t\\x4", "invalid\tmalformed escape in an operand"},
     {"trailing_backslash", "1\t+\t2\\", "invalid\tmalformed escape in an operand"},
+    // The fields are found eight bytes at a time: separators and escapes
+    // on either side of a word's edge, and in a last word shorter than eight.
+    {"tabs_at_the_end_of_a_word", "1234567\t+\t2", "ok\t1234569"},
+    {"tabs_at_the_start_of_a_word", "12345678\t+\t2", "ok\t12345680"},
+    {"operator_across_a_word_edge", "123456\t*\t2", "ok\t246912"},
+    {"both_tabs_in_the_second_word", "0,000000001\t+\t1", "ok\t1,000000001"},
+    {"third_tab_in_a_short_last_word", "1234567\t+\t12345678\t3", "invalid\texpected three fields separated by tabs"},
+    {"no_tab_in_sixteen_bytes", "1234567812345678", "invalid\texpected three fields separated by tabs"},
+    {"escape_in_the_eighth_byte", "1234567\\\t+\t1", "invalid\tmalformed escape in an operand"},
+    {"escape_in_the_ninth_byte", "12345678\\x31\t+\t1", "ok\t123456782"},
+    {"escape_in_the_last_byte", "1\t+\t1234567890\\", "invalid\tmalformed escape in an operand"},
 };
 
 // A row shows as its input line where the test lists print parameters.
@@ -212,10 +225,12 @@ TEST_F(BatchStreamTest, FailedReadIsReported) {
 }
 
 }  // namespace
-}  // namespace calc
+}  // namespace cli
 
-namespace calc {
+namespace cli {
 namespace {
+
+using namespace calc;
 
 // The batch mode calculates straight on the core; the command run on a
 // substitute window is the reference. Every kind of outcome, under a
@@ -242,4 +257,4 @@ TEST(BatchCalculation, AnswersAsTheCommandOnASubstituteWindow) {
 }
 
 }  // namespace
-}  // namespace calc
+}  // namespace cli

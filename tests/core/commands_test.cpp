@@ -17,37 +17,41 @@
 
 namespace {
 
-using calc::Field;
+using calc::EditField;
 
-const char* field_name(Field f) {
+const char* field_name(EditField f) {
   switch (f) {
-    case Field::EZ1: return "EZ1";
-    case Field::LOpz: return "LOpz";
-    case Field::EZ2: return "EZ2";
-    case Field::EErg: return "EErg";
+    case EditField::EZ1: return "EZ1";
+    case EditField::EZ2: return "EZ2";
+    case EditField::EErg: return "EErg";
   }
   return "?";
 }
 
-// Holds the four display fields and writes down every operation, in order.
+// Holds the four display fields (three edit fields and the sign label) and writes down every operation, in order.
 class RecordingWindow : public calc::WindowOps {
  public:
-  std::map<Field, std::string> fields{{Field::EZ1, ""}, {Field::LOpz, ""}, {Field::EZ2, ""}, {Field::EErg, ""}};
+  std::map<EditField, std::string> fields{{EditField::EZ1, ""}, {EditField::EZ2, ""}, {EditField::EErg, ""}};
+  std::string lopz;
   std::vector<std::string> log;
 
-  std::string read_text(Field f) override {
+  std::string read_text(EditField f) override {
     log.push_back(std::string("read ") + field_name(f));
     return fields.at(f);
   }
-  void write_text(Field f, std::string_view text) override {
+  void write_text(EditField f, std::string_view text) override {
     log.push_back(std::string("write ") + field_name(f) + " [" + std::string(text) + "]");
     fields.at(f) = std::string(text);
   }
-  void empty_edit(Field f) override {
+  void write_sign(std::string_view text) override {
+    log.push_back("write LOpz [" + std::string(text) + "]");
+    lopz = std::string(text);
+  }
+  void empty_edit(EditField f) override {
     log.push_back(std::string("empty ") + field_name(f));
     fields.at(f).clear();
   }
-  void focus_edit(Field f) override { log.push_back(std::string("focus ") + field_name(f)); }
+  void focus_edit(EditField f) override { log.push_back(std::string("focus ") + field_name(f)); }
   void show_message(std::string_view text) override { log.push_back("message [" + std::string(text) + "]"); }
   void close_main_window() override { log.push_back("close"); }
 };
@@ -70,10 +74,10 @@ class CommandTest : public testing::Test {
   // Puts the operand texts in place with an earlier result in EErg.
   RecordingWindow window_with(const std::string& ez1, const std::string& ez2) {
     RecordingWindow w;
-    w.fields[Field::EZ1] = ez1;
-    w.fields[Field::EZ2] = ez2;
-    w.fields[Field::LOpz] = " * ";
-    w.fields[Field::EErg] = "alt";
+    w.fields[EditField::EZ1] = ez1;
+    w.fields[EditField::EZ2] = ez2;
+    w.lopz = " * ";
+    w.fields[EditField::EErg] = "alt";
     return w;
   }
 
@@ -140,8 +144,8 @@ TEST_P(Calculation, WritesSignReadsInOrderAndShowsTheResult) {
   const std::vector<std::string> want = {std::string("write LOpz [") + row.op.sign + "]", "read EZ1", "read EZ2",
                                          "write EErg [" + row.result + "]"};
   EXPECT_EQ(w.log, want);
-  EXPECT_EQ(w.fields[Field::EZ1], row.ez1);
-  EXPECT_EQ(w.fields[Field::EZ2], row.ez2);
+  EXPECT_EQ(w.fields[EditField::EZ1], row.ez1);
+  EXPECT_EQ(w.fields[EditField::EZ2], row.ez2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, Calculation, testing::ValuesIn(kCalcs),
@@ -210,10 +214,10 @@ TEST_P(CommandFailure, StopsAtTheFailingStepAndLeavesTheFields) {
   std::vector<std::string> want = {std::string("write LOpz [") + row.op.sign + "]", "read EZ1"};
   if (row.reads == 2) want.push_back("read EZ2");
   EXPECT_EQ(w.log, want);
-  EXPECT_EQ(w.fields[Field::EZ1], row.ez1);
-  EXPECT_EQ(w.fields[Field::EZ2], row.ez2);
-  EXPECT_EQ(w.fields[Field::LOpz], row.op.sign);
-  EXPECT_EQ(w.fields[Field::EErg], "alt");
+  EXPECT_EQ(w.fields[EditField::EZ1], row.ez1);
+  EXPECT_EQ(w.fields[EditField::EZ2], row.ez2);
+  EXPECT_EQ(w.lopz, row.op.sign);
+  EXPECT_EQ(w.fields[EditField::EErg], "alt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, CommandFailure, testing::ValuesIn(kFailures),
@@ -263,10 +267,10 @@ TEST_P(ZeroGuard, ShowsTheMessageThenEmptiesAndFocusesEZ2) {
   const std::vector<std::string> want = {"write LOpz [ / ]", "read EZ1", "read EZ2",
                                          "message [Unerlaubte Division durch Null!]", "empty EZ2", "focus EZ2"};
   EXPECT_EQ(w.log, want);
-  EXPECT_EQ(w.fields[Field::EZ2], "");  // empty, not the clear text
-  EXPECT_EQ(w.fields[Field::EZ1], row.ez1);
-  EXPECT_EQ(w.fields[Field::LOpz], " / ");
-  EXPECT_EQ(w.fields[Field::EErg], "alt");
+  EXPECT_EQ(w.fields[EditField::EZ2], "");  // empty, not the clear text
+  EXPECT_EQ(w.fields[EditField::EZ1], row.ez1);
+  EXPECT_EQ(w.lopz, " / ");
+  EXPECT_EQ(w.fields[EditField::EErg], "alt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisors, ZeroGuard, testing::ValuesIn(kZeros),
@@ -275,9 +279,9 @@ INSTANTIATE_TEST_SUITE_P(Divisors, ZeroGuard, testing::ValuesIn(kZeros),
 TEST_F(CommandTest, ZeroIsNoDivisorOnlyForDivision) {
   RecordingWindow w = window_with("7", "0");
   calc::BMalClick(w);
-  EXPECT_EQ(w.fields[Field::EErg], "0");
+  EXPECT_EQ(w.fields[EditField::EErg], "0");
   calc::BPlusClick(w);
-  EXPECT_EQ(w.fields[Field::EErg], "7");
+  EXPECT_EQ(w.fields[EditField::EErg], "7");
 }
 
 // -------------------------------------------------------- clear and quit
@@ -299,8 +303,8 @@ TEST_F(CommandTest, AfterClearTheBlankIsNoNumber) {
   } catch (const calc::EConvertError& e) {
     EXPECT_EQ(e.message(), convert_message(" "));
   }
-  EXPECT_EQ(w.fields[Field::LOpz], " + ");
-  EXPECT_EQ(w.fields[Field::EErg], " ");
+  EXPECT_EQ(w.lopz, " + ");
+  EXPECT_EQ(w.fields[EditField::EErg], " ");
 }
 
 TEST_F(CommandTest, QuitOnlyAsksTheWindowToClose) {
@@ -314,45 +318,45 @@ TEST_F(CommandTest, QuitOnlyAsksTheWindowToClose) {
 TEST_F(CommandTest, SecondCommandReplacesSignAndResult) {
   RecordingWindow w = window_with("3", "4");
   calc::BMalClick(w);
-  EXPECT_EQ(w.fields[Field::EErg], "12");
+  EXPECT_EQ(w.fields[EditField::EErg], "12");
   calc::BMinusClick(w);
-  EXPECT_EQ(w.fields[Field::LOpz], " - ");
-  EXPECT_EQ(w.fields[Field::EErg], "-1");
+  EXPECT_EQ(w.lopz, " - ");
+  EXPECT_EQ(w.fields[EditField::EErg], "-1");
 }
 
 TEST_F(CommandTest, FailedCommandLeavesNewSignBesideOldResult) {
   RecordingWindow w = window_with("3", "4");
   calc::BMalClick(w);
-  w.fields[Field::EZ2] = "vier";
+  w.fields[EditField::EZ2] = "vier";
   EXPECT_THROW(calc::BPlusClick(w), calc::EConvertError);
-  EXPECT_EQ(w.fields[Field::LOpz], " + ");
-  EXPECT_EQ(w.fields[Field::EErg], "12");
+  EXPECT_EQ(w.lopz, " + ");
+  EXPECT_EQ(w.fields[EditField::EErg], "12");
 }
 
 TEST_F(CommandTest, OverflowResetsTheFloatingPointStateForTheNextCommand) {
   RecordingWindow w = window_with("1", "3");
   calc::BDurchClick(w);  // inexact: a masked condition collects in the status
   ASSERT_NE(calc::fp_state().status, 0u) << "an inexact store left no flag";
-  w.fields[Field::EZ1] = "1E400";
+  w.fields[EditField::EZ1] = "1E400";
   EXPECT_THROW(calc::BPlusClick(w), calc::EOverflow);
   EXPECT_EQ(calc::fp_state().control_word, 0x1332);
   EXPECT_EQ(calc::fp_state().status, 0u);
-  w.fields[Field::EZ1] = "1";
-  w.fields[Field::EZ2] = "1";
+  w.fields[EditField::EZ1] = "1";
+  w.fields[EditField::EZ2] = "1";
   calc::BPlusClick(w);
-  EXPECT_EQ(w.fields[Field::EErg], "2");
+  EXPECT_EQ(w.fields[EditField::EErg], "2");
 }
 
 TEST_F(CommandTest, ResultUsesTheSeparatorOfTheMoment) {
   RecordingWindow w = window_with("1,5", "1");
   calc::BPlusClick(w);
-  EXPECT_EQ(w.fields[Field::EErg], "2,5");
+  EXPECT_EQ(w.fields[EditField::EErg], "2,5");
   calc::set_decimal_separator('.');
   // The old text with a comma is now no number; the new one works.
   EXPECT_THROW(calc::BPlusClick(w), calc::EConvertError);
-  w.fields[Field::EZ1] = "1.5";
+  w.fields[EditField::EZ1] = "1.5";
   calc::BPlusClick(w);
-  EXPECT_EQ(w.fields[Field::EErg], "2.5");
+  EXPECT_EQ(w.fields[EditField::EErg], "2.5");
 }
 
 }  // namespace

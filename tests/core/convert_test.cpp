@@ -1,13 +1,16 @@
 // The operand conversion: the value rules on whole texts, the range limits,
 // and a comparison with an exact oracle on random texts. Whether a failing
 // text broke the form or the range shows in what the scanner says of it.
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "arith.h"
 #include "convert.h"
 #include "errors.h"
 #include "exact_oracle.h"
@@ -216,6 +219,63 @@ TEST(Convert, ShortPathAgreesWithTheGeneralPath) {
     if (general.has_value()) {
       ASSERT_EQ(*short_path, *general) << text;
     }
+  }
+}
+
+// What a command keeps of an operand: the stored double's bits, the failure's
+// class and the floating-point record afterwards.
+struct Stored {
+  std::uint64_t bits = 0;
+  std::string failure;
+  unsigned status = 0;
+  friend bool operator==(const Stored&, const Stored&) = default;
+};
+
+template <typename Store>
+Stored stored_by(Store store, const std::string& text) {
+  calc::fp_reset();
+  calc::fp_note(calc::kFlagUnderflow);  // a condition left by an earlier step
+  Stored out;
+  try {
+    out.bits = std::bit_cast<std::uint64_t>(store(text));
+  } catch (const calc::Exception& e) {
+    out.failure = e.class_name();
+  }
+  out.status = calc::fp_state().status;
+  return out;
+}
+
+// StoreOperand goes from the text to the double in one step where it can; it
+// must keep exactly what the two steps StrToFloat and StoreDouble keep: the
+// double, the failure, the floating-point record. The rows hold the edges of
+// its short path (a scaling of 10^31 either way and one step beyond it,
+// nineteen and twenty digits, zeros, signs) and the overflow of the store.
+TEST(StoreOperand, KeepsWhatStrToFloatAndStoreDoubleKeep) {
+  const calc::ScopedDecimalSeparator comma(',');
+  const auto one_step = [](const std::string& t) { return calc::StoreOperand(t); };
+  const auto two_steps = [](const std::string& t) { return calc::StoreDouble(calc::StrToFloat(t)); };
+  const std::vector<std::string> rows = {
+      "12,5", "0,1", "-0,1", "3", "-0", "+0,000", "-,", ",5", "1E-31", "1E-32", "1E31", "1E32",
+      "9999999999999999999E31", "9999999999999999999E-31", "0,0000000000000000000000000000001",
+      "99999999999999999999", "1234567890123456789", "0,30000000000000004", "9007199254740993",
+      "1,7976931348623157E308", "1,7976931348623159E308", "1E309", "-1E309", "4,9E-324", "2E-324",
+      "1E-400", "abc", "", "1,2,3", " 12,5", "1E", "1E1000", "0,5E-0", "123E+4",
+  };
+  for (const std::string& text : rows) {
+    EXPECT_EQ(stored_by(one_step, text), stored_by(two_steps, text)) << text;
+  }
+  const std::uint64_t seed = 0x5EED0003;
+  std::mt19937_64 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int i = 0; i < 100000; ++i) {
+    const int len = 1 + static_cast<int>(rng() % 20);
+    std::string digits;
+    for (int k = 0; k < len; ++k) digits.push_back(static_cast<char>('0' + rng() % 10));
+    const int frac = static_cast<int>(rng() % (len + 1));
+    std::string text = rng() % 2 ? "-" : "";
+    text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
+    if (rng() % 3 == 0) text += "E" + std::to_string(static_cast<int>(rng() % 80) - 40);
+    ASSERT_EQ(stored_by(one_step, text), stored_by(two_steps, text)) << text;
   }
 }
 

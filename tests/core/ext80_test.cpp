@@ -16,6 +16,7 @@
 #include "float_unit.h"
 #include "pow10_table.h"
 #include "test_support.h"
+#include "store_double.h"
 
 namespace {
 

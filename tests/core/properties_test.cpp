@@ -18,6 +18,7 @@
 #include "format.h"
 #include "scan.h"
 #include "separator.h"
+#include "store_double.h"
 #include "test_support.h"
 
 namespace {

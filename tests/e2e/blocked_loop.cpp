@@ -17,8 +17,8 @@ int main(int argc, char* argv[]) {
   calc::fp_reset();
   calc::reload_format_settings();
   frame::TApplication application(argc, argv);
-  application.set_failure_text(&rechner::failure_text);
-  application.create_form<rechner::TForm1>();
+  application.set_failure_text(&u_rechner::failure_text);
+  application.create_form<u_rechner::TForm1>();
   QTimer::singleShot(0, [] {
     std::puts("blocked");
     std::fflush(stdout);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""End-to-end cases: the real program on a desktop of its own (desktop.py),
+"""End-to-end cases: the real program on a desktop of its own (the desktop kit),
 driven by keyboard and mouse as a person would.
 
     e2e_cases.py CASE PROGRAM [FAILING_PROGRAM]
@@ -9,8 +9,11 @@ import re
 import signal
 import sys
 
-import desktop as d
-from desktop import DIVIDE, FIRST, PLUS, QUIT, SECOND, TIMES, check, fail, key, ok, type_text
+from desktop.bus import Atspi
+from desktop.inputs import click_at, copy_out, key, type_text
+from desktop.program import DIVIDE, FIRST, PLUS, QUIT, SECOND, TIMES, Program
+from desktop.session import Session
+from desktop.verdict import check, fail, ok, verdict, wait_for
 
 
 def type_operands(first, second):
@@ -22,7 +25,7 @@ def type_operands(first, second):
 
 def window(program):
     """Caption, place and outer size, the program's identity on the desktop."""
-    p = d.Program(program).show()
+    p = Program(program).show()
     main = p.main
     check("caption", p.caption(main), "Taschenrechner")
     check("outer frame", p.frame(), (467, 133, 435, 300))
@@ -30,7 +33,7 @@ def window(program):
     check("icon name", p.prop(main, "_NET_WM_ICON_NAME", p.atom("UTF8_STRING")), b"p_rechner")
     check("focus starts in the window", p.has_focus(), True)
     first = p.control(FIRST)
-    focused = d.wait_for(lambda: (first.clear_cache(), first.get_state_set().contains(d.Atspi.StateType.FOCUSED))[1])
+    focused = wait_for(lambda: (first.clear_cache(), first.get_state_set().contains(Atspi.StateType.FOCUSED))[1])
     check("focus starts in the first operand", bool(focused), True)
     p.click(QUIT)
     p.expect_exit(0)
@@ -38,7 +41,7 @@ def window(program):
 
 def calculate(program):
     """Typing with a German locale, buttons clicked with the mouse."""
-    p = d.Program(program).show()
+    p = Program(program).show()
     type_operands("12,5", "4")
     p.click(TIMES)
     check("12,5 * 4", p.result(), "50")
@@ -54,7 +57,7 @@ def calculate(program):
 
 
 def error_box(program):
-    p = d.Program(program).show()
+    p = Program(program).show()
     type_operands("abc", "1")
     p.click(PLUS)
     box = p.wait_for_box()
@@ -63,7 +66,7 @@ def error_box(program):
     else:
         check("error box caption", p.caption(box), "p_rechner")
         # A message box copies its caption and text with Ctrl+C.
-        copied = d.copy_out().decode()
+        copied = copy_out().decode()
         check("error box text", [line for line in copied.splitlines() if "Gleitkommawert" in line],
               ["'abc' ist kein gültiger Gleitkommawert."])
         key("Return")
@@ -78,7 +81,7 @@ def error_box(program):
 
 
 def division_by_zero(program):
-    p = d.Program(program).show()
+    p = Program(program).show()
     type_operands("7", "0")
     p.click(DIVIDE)
     box = p.wait_for_box()
@@ -95,16 +98,16 @@ def division_by_zero(program):
     check("7 / 5 after the guard", p.result(), "1,4")
     # The close box in the frame's top right corner.
     x, y, w, _ = p.frame()
-    d.click_at(x + w - 11, y + 9)
+    click_at(x + w - 11, y + 9)
     p.expect_exit(0)
 
 
 def sigterm(program):
-    p = d.Program(program).show()
+    p = Program(program).show()
     p.process.send_signal(signal.SIGTERM)
     p.expect_exit(0)
     # Also while a dialog runs its own loop.
-    p = d.Program(program).show()
+    p = Program(program).show()
     type_text("1")
     key("Tab")
     type_text("0")
@@ -116,13 +119,13 @@ def sigterm(program):
 
 
 def startup_failure(program, failing_program):
-    p = d.Program(failing_program)
+    p = Program(failing_program)
     box = p.wait_for_box("Anwendungsfehler")
     if box is None:
         fail("no last-resort box")
     else:
         p.activate(box)
-        text = [line for line in d.copy_out().decode().splitlines() if line.startswith("Exception")]
+        text = [line for line in copy_out().decode().splitlines() if line.startswith("Exception")]
         if len(text) == 1 and re.fullmatch(r"Exception EConvertError in Modul failing_start bei [0-9A-F]{8}\.", text[0]):
             ok("last-resort text")
         else:
@@ -138,6 +141,6 @@ if __name__ == "__main__":
     if name not in CASES:
         sys.exit(f"unknown case {name}")
     os.environ.pop("LC_ALL", None)
-    with d.Session():
+    with Session():
         CASES[name](program, *rest) if name == "startup_failure" else CASES[name](program)
-    sys.exit(d.finish(f"e2e {name}"))
+    sys.exit(verdict(f"e2e {name}"))

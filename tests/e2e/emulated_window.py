@@ -18,9 +18,11 @@ import shlex
 import subprocess
 import sys
 
+from desktop.program import picture_of_a_calculation
+from desktop.session import Session
+from desktop.verdict import check, info, verdict
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import desktop as d  # noqa: E402
 
 
 def differing_pixels(a, b):
@@ -32,7 +34,7 @@ def differing_pixels(a, b):
     try:
         return int(float(run.stderr.split()[0]))
     except (IndexError, ValueError):
-        d.info(f"compare {a} {b}: {run.stderr.strip()}")
+        info(f"compare {a} {b}: {run.stderr.strip()}")
         return None
 
 
@@ -43,8 +45,8 @@ def size(picture):
 
 def same_picture(what, a, b):
     # ImageMagick compares pictures of different sizes over their overlap.
-    d.check(f"{what}: size", size(a), size(b))
-    d.check(f"{what}: pixels that differ", differing_pixels(a, b), 0)
+    check(f"{what}: size", size(a), size(b))
+    check(f"{what}: pixels that differ", differing_pixels(a, b), 0)
 
 
 def main():
@@ -57,20 +59,20 @@ def main():
     emulated_png = os.path.join(output_dir, "emulated.png")
     native_png = os.path.join(output_dir, "native.png")
 
-    with d.Session():
-        p = d.picture_of_a_calculation(emulated_png, program, emulator)
-        d.check("12,5 * 4 typed into the emulated window", p.result(), "50")
+    with Session():
+        p = picture_of_a_calculation(emulated_png, program, emulator)
+        check("12,5 * 4 typed into the emulated window", p.result(), "50")
         p.stop()
     same_picture(f"emulated window against {reference}", emulated_png, reference)
 
     if native:
         # By the README's screenshot tool itself, in a process of its own: a
         # process keeps talking to the accessibility bus of its first session.
-        subprocess.run([os.path.join(ROOT, "tools", "screenshot.py"), native_png, native], check=False,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "screenshot.py"), native_png, native],
+                       check=False, stdout=subprocess.DEVNULL)
         same_picture("emulated window against the native one", emulated_png, native_png)
     print(f"pictures in {output_dir}", flush=True)
-    return d.finish("emulated_window")
+    return verdict("emulated_window")
 
 
 if __name__ == "__main__":

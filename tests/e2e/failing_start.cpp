@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
   calc::fp_reset();
   calc::reload_format_settings();
   frame::TApplication application(argc, argv);
-  application.set_failure_text(&rechner::failure_text);
+  application.set_failure_text(&u_rechner::failure_text);
   application.create_form<FailingForm>();
   return application.run();
 }

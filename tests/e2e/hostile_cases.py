@@ -10,9 +10,17 @@ HOSTILE_SHOT_DIR=/some/dir keeps a picture of the screen with each box.
 import os
 import random
 import sys
+import time
 
-import desktop as d
-from desktop import FIRST, PLUS, QUIT, SECOND, fail, info, key, ok
+from desktop.inputs import copy_out, key, offer
+from desktop.pictures import screenshot
+from desktop.program import FIRST, PLUS, QUIT, SECOND, Program
+from desktop.session import Session
+from desktop.verdict import HANG_GUARD_S, fail, info, ok, verdict
+
+
+def now_ms():
+    return time.monotonic_ns() // 1_000_000
 
 
 def paste_and_add(p, case, operand, field):
@@ -20,46 +28,46 @@ def paste_and_add(p, case, operand, field):
     field and checks the error box's text against what the field held."""
     p.fill(SECOND if field == FIRST else FIRST, "1")
 
-    t0 = d.now_ms()
-    d.offer(operand)
+    t0 = now_ms()
+    offer(operand)
     p.click(field)
     key("ctrl+a", "ctrl+v")
     if not p.comes_to_rest(300):
-        fail(f"p_rechner still busy {d.HANG_GUARD_S} s after the paste")
-    info(f"at rest after the paste: {d.now_ms() - t0} ms")
+        fail(f"p_rechner still busy {HANG_GUARD_S} s after the paste")
+    info(f"at rest after the paste: {now_ms() - t0} ms")
     held = p.copy_field(field)
-    info(f"paste and copy back: {d.now_ms() - t0} ms, field holds {len(held)} bytes")
+    info(f"paste and copy back: {now_ms() - t0} ms, field holds {len(held)} bytes")
     if held == operand:
         ok(f"{field} holds the pasted text")
     else:
         fail(f"{field} does not hold the pasted text")
 
-    t0 = d.now_ms()
+    t0 = now_ms()
     p.click(PLUS)
-    box = p.wait_for_box(timeout=d.HANG_GUARD_S)
+    box = p.wait_for_box(timeout=HANG_GUARD_S)
     if box is None:
-        fail(f"no error box within {d.HANG_GUARD_S} s")
+        fail(f"no error box within {HANG_GUARD_S} s")
         return
-    info(f"error box up after {d.now_ms() - t0} ms")
+    info(f"error box up after {now_ms() - t0} ms")
     if os.environ.get("HOSTILE_SHOT_DIR"):
         p.comes_to_rest(500)
-        d.screenshot(os.path.join(os.environ["HOSTILE_SHOT_DIR"], f"{case}-{field.replace(' ', '_')}.png"))
+        screenshot(os.path.join(os.environ["HOSTILE_SHOT_DIR"], f"{case}-{field.replace(' ', '_')}.png"))
     # The box copies its caption, a blank line, its text and a line end; an
     # operand outside ASCII stands between the isolate marks U+2068 and U+2069.
     quoted = held if held.isascii() else "\u2068".encode() + held + "\u2069".encode()
     expected = b"p_rechner\n\n'" + quoted + "' ist kein gültiger Gleitkommawert.\n".encode()
     p.activate(box)
-    shown = d.copy_out()
+    shown = copy_out()
     if shown == expected:
         ok(f"error box quotes the field's text ({len(shown)} bytes)")
     else:
         fail(f"error box text differs: {len(shown)} bytes shown, {len(expected)} expected; "
              f"starts {shown[:80]!r}")
-    t0 = d.now_ms()
+    t0 = now_ms()
     key("Return")
     if not p.gone(box):
         fail("error box did not close")
-    info(f"error box gone after {d.now_ms() - t0} ms")
+    info(f"error box gone after {now_ms() - t0} ms")
 
 
 def scripts_megabyte():
@@ -95,11 +103,11 @@ if __name__ == "__main__":
     case, program = sys.argv[1:]
     if case not in CASES:
         sys.exit(f"unknown case {case}")
-    with d.Session():
-        p = d.Program(program).show()
+    with Session():
+        p = Program(program).show()
         for operand, field in CASES[case]():
             paste_and_add(p, case, operand, field)
         p.still_calculates()
         p.click(QUIT)
         p.expect_exit(0)
-    sys.exit(d.finish(f"e2e hostile {case}"))
+    sys.exit(verdict(f"e2e hostile {case}"))

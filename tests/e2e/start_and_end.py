@@ -26,7 +26,8 @@ import sys
 import tempfile
 import time
 
-from harness import HANG_GUARD_SECONDS, check, clean_env, finish, verdict, wait_until, x_server
+from desktop.session import clean_env, ended, x_server
+from desktop.verdict import END_GUARD_S, check, verdict, wait_for
 
 NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
 NO_MEMORY = "Der Arbeitsspeicher reicht nicht aus"
@@ -90,32 +91,32 @@ def case_signals(program, _):
     with silent_x_server() as (display, listener):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             process = start(program, clean_env(DISPLAY=display))
-            listener.settimeout(HANG_GUARD_SECONDS)
+            listener.settimeout(END_GUARD_S)
             connection, _ = listener.accept()
             process.send_signal(sig)
-            code, err = finish(process)
+            code, err = ended(process)
             connection.close()
-            check(f"{sig.name} while the display is being opened: exit code", code == 0, f"{code}; {err.strip()}")
+            check(f"{sig.name} while the display is being opened: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
     with x_server() as display:
         # From the moment the program takes signals, through the window's
         # building, its showing and the start of the loop.
         for delay in (0, 0.005, 0.02, 0.05, 0.1, 0.2, 0.4):
             process = start(program, clean_env(DISPLAY=display))
-            wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None, step=0.001)
+            wait_for(lambda: catches_sigterm(process.pid) or process.poll() is not None, interval=0.001)
             time.sleep(delay)
             process.send_signal(signal.SIGTERM)
-            code, err = finish(process)
-            check(f"SIGTERM {delay * 1000:g} ms into the start: exit code", code == 0, f"{code}; {err.strip()}")
+            code, err = ended(process)
+            check(f"SIGTERM {delay * 1000:g} ms into the start: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
         # With the window up.
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             process = start(program, clean_env(DISPLAY=display))
-            shown = wait_until(lambda: window_shown(display, process.pid), step=0.05)
+            shown = wait_for(lambda: window_shown(display, process.pid), interval=0.05)
             check(f"window shown before {sig.name}", shown)
             process.send_signal(sig)
-            code, err = finish(process)
-            check(f"{sig.name} with the window shown: exit code", code == 0, f"{code}; {err.strip()}")
+            code, err = ended(process)
+            check(f"{sig.name} with the window shown: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
         # Started with SIGHUP ignored (nohup), it outlives its terminal.
         def as_from_nohup():
@@ -123,13 +124,13 @@ def case_signals(program, _):
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
         process = start(program, clean_env(DISPLAY=display), preexec=as_from_nohup)
-        wait_until(lambda: window_shown(display, process.pid), step=0.05)
+        wait_for(lambda: window_shown(display, process.pid), interval=0.05)
         process.send_signal(signal.SIGHUP)
-        time.sleep(1)
-        check("SIGHUP ignored under nohup", process.poll() is None)
+        # Given a second to end, which it must not.
+        check("SIGHUP ignored under nohup", not wait_for(lambda: process.poll() is not None, timeout=1))
         process.send_signal(signal.SIGTERM)
-        code, err = finish(process)
-        check("SIGTERM after the ignored SIGHUP: exit code", code == 0, f"{code}; {err.strip()}")
+        code, err = ended(process)
+        check("SIGTERM after the ignored SIGHUP: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
 
 def case_blocked_loop(_, blocked_program):
@@ -155,12 +156,12 @@ def case_blocked_loop(_, blocked_program):
         process = start(blocked_program, clean_env(QT_QPA_PLATFORM="offscreen"), preexec=preexec,
                         stdout=subprocess.PIPE)
         line = process.stdout.readline().strip()
-        check(f"{name}: the message loop is blocked", line == "blocked", line)
+        check(f"{name}: the message loop is blocked", line == "blocked", detail=line)
         sent = time.monotonic()
         process.send_signal(signal.SIGTERM)
-        code, err = finish(process)
+        code, err = ended(process)
         print(f"{name}: ended {time.monotonic() - sent:.2f} s after SIGTERM")
-        check(f"{name}: SIGTERM with the loop blocked: exit code", code == 0, f"{code}; {err.strip()}")
+        check(f"{name}: SIGTERM with the loop blocked: exit code", code == 0, detail=f"{code}; {err.strip()}")
 
 
 def case_closed_streams(program, _):
@@ -177,17 +178,17 @@ def case_closed_streams(program, _):
             env.pop("XDG_RUNTIME_DIR", None)
             # Standard output a pipe, as in `p_rechner 2>&- | less`.
             process = start(program, env, preexec=closed, stdout=subprocess.PIPE)
-            shown = wait_until(lambda: window_shown(display, process.pid) or process.poll() is not None, step=0.05)
-            check(f"{name} closed: the window shows", shown and process.poll() is None, f"{process.poll()}")
+            shown = wait_for(lambda: window_shown(display, process.pid) or process.poll() is not None, interval=0.05)
+            check(f"{name} closed: the window shows", shown and process.poll() is None, detail=f"{process.poll()}")
             if process.poll() is None:
                 held = os.readlink(f"/proc/{process.pid}/fd/{fd}")
-                check(f"{name} closed: descriptor {fd} holds /dev/null", held == "/dev/null", held)
+                check(f"{name} closed: descriptor {fd} holds /dev/null", held == "/dev/null", detail=held)
                 # Given a second to end by itself, which it must not.
-                ended = wait_until(lambda: process.poll() is not None, seconds=1)
-                check(f"{name} closed: still running after its warnings", not ended, f"{process.poll()}")
+                gone = wait_for(lambda: process.poll() is not None, timeout=1)
+                check(f"{name} closed: still running after its warnings", not gone, detail=f"{process.poll()}")
                 process.send_signal(signal.SIGTERM)
-            code, err = finish(process)
-            check(f"{name} closed: SIGTERM ends it with 0", code == 0, f"{code}; {err.strip()}")
+            code, err = ended(process)
+            check(f"{name} closed: SIGTERM ends it with 0", code == 0, detail=f"{code}; {err.strip()}")
 
 
 def case_no_display(program, _):
@@ -202,20 +203,19 @@ def case_no_display(program, _):
         ("-platform xcb without a server", clean_env(DISPLAY=dead, QT_QPA_PLATFORM="offscreen"), ["-platform", "xcb"]),
     ]
     for name, env, args in rows:
-        code, err = finish(start(program, env, args))
+        code, err = ended(start(program, env, args))
         lines = err.strip().splitlines()
-        check(f"{name}: exit code", code == 1, str(code))
-        check(f"{name}: the message", lines[-1:] == [f"{os.path.basename(program)}: {NO_DISPLAY}"], err.strip())
-        check(f"{name}: no advice to reinstall", "einstall" not in err, err.strip())
+        check(f"{name}: exit code", code == 1, detail=str(code))
+        check(f"{name}: the message", lines[-1:] == [f"{os.path.basename(program)}: {NO_DISPLAY}"], detail=err.strip())
+        check(f"{name}: no advice to reinstall", "einstall" not in err, detail=err.strip())
 
     # The same option brings up a window where there is no display at all.
     process = start(program, clean_env(), ["-platform", "offscreen"])
-    wait_until(lambda: catches_sigterm(process.pid) or process.poll() is not None, step=0.001)
-    time.sleep(1)
-    check("-platform offscreen without a display runs", process.poll() is None)
+    wait_for(lambda: catches_sigterm(process.pid) or process.poll() is not None, interval=0.001)
+    check("-platform offscreen without a display runs", not wait_for(lambda: process.poll() is not None, timeout=1))
     process.send_signal(signal.SIGTERM)
-    code, err = finish(process)
-    check("-platform offscreen: exit code after SIGTERM", code == 0, f"{code}; {err.strip()}")
+    code, err = ended(process)
+    check("-platform offscreen: exit code after SIGTERM", code == 0, detail=f"{code}; {err.strip()}")
     os.rmdir(runtime_dir)
 
 
@@ -238,11 +238,11 @@ def case_memory_limit(program, _):
             process = start(program, clean_env(DISPLAY=display), preexec=limited)
             # Until the window shows or the program ends; a slow start on a
             # busy machine is no hang.
-            wait_until(lambda: process.poll() is not None or window_shown(display, process.pid), step=0.05)
+            wait_for(lambda: process.poll() is not None or window_shown(display, process.pid), interval=0.05)
             shown = process.poll() is None and window_shown(display, process.pid)
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
-            code, err = finish(process)
+            code, err = ended(process)
             last = (err.strip().splitlines() or [""])[-1]
             outcome = "shown" if shown else "ended" if code not in (0, None) else "hung in Qt's start"
             print(f"{kilobytes} kB: {outcome}, exit code {code}, last line '{last}'")
@@ -251,10 +251,10 @@ def case_memory_limit(program, _):
             # A window that showed may still run out on its first steps (the
             # icon theme is read after the first frame): then it must say so.
             if code != 1 and shown:
-                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, f"{code}; {last}")
+                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, detail=f"{code}; {last}")
             else:
                 check(f"{kilobytes} kB: exit code 1, too little memory told in German",
-                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), f"{code}; {last}")
+                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), detail=f"{code}; {last}")
                 seen_thread_failure |= "Thread" in last
     check("some limit stopped Qt's threads and was told so", seen_thread_failure)
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The window as users set up their desktops: dark and high-contrast themes,
 keyboard layouts, a small screen. Each case starts its own virtual X server
-with openbox and runs the real program; what it checks it reads from the
-screen's pixels, the window manager and the clipboard.
+with openbox (the desktop kit) and runs the real program; what it checks it
+reads from the screen's pixels, the window manager and the clipboard.
 
     user_setups.py CASE PROGRAM [SCREENSHOT_DIR]
 
@@ -24,13 +24,12 @@ import subprocess
 import sys
 import tempfile
 
-import window_edges as w
-from window_edges import EZ1, EZ2, B_PLUS, check, key, type_text, wait_for
+from desktop.inputs import key, type_text
+from desktop.program import FIRST, PLUS, RESULT, SECOND, TITLE, Program
+from desktop.session import Session
+from desktop.verdict import check, settled, verdict, wait_for
 
 SKIPPED = 77
-
-# The title label's client-area rectangle.
-TITLE = (144, 32, 130, 20)
 
 # Each theme: the Debian package that brings it, the environment that
 # selects it as the desktops set it, and whether its style draws a focused
@@ -54,6 +53,21 @@ color_scheme_path=/usr/share/qt6ct/colors/darker.conf
 custom_palette=true
 style=Fusion
 """
+
+
+def shot(shots, name):
+    """Where a case keeps its picture called name, if pictures are kept."""
+    return os.path.join(shots, f"{name}.png") if shots else None
+
+
+def drawn(program, field, save_as, unlike=None):
+    """The field with a margin of 1 once it is drawn: unlike the picture
+    given (one from before a change of focus, which the style may take a
+    moment to repaint), and three pictures in a row agreeing."""
+    if unlike is not None:
+        wait_for(lambda: program.picture(field, margin=1).pixels != unlike.pixels, timeout=5)
+    settled(lambda: program.picture(field, margin=1).pixels, timeout=5)
+    return program.picture(field, margin=1, save_as=save_as)
 
 
 def luminance(rgb):
@@ -93,7 +107,7 @@ def package_state(package):
 def ring_pixels(image, side, ring):
     """The pixels of one side of a field's border ring (0 outer, 1 inner),
     corners left out, in field coordinates of a snapshot with a margin of 1."""
-    fw, fh = image.w - 2, image.h - 2
+    fw, fh = image.width - 2, image.height - 2
     if side == "top":
         points = [(x, ring) for x in range(ring + 2, fw - ring - 2)]
     elif side == "bottom":
@@ -108,7 +122,7 @@ def ring_pixels(image, side, ring):
 def border_of(image):
     """The field's border as seen: per side, the colour of each of its two
     rings, the window colour just outside and the field colour inside."""
-    fw, fh = image.w - 2, image.h - 2
+    fw, fh = image.width - 2, image.height - 2
     window = image.pixel(0, 1 + fh // 2)
     inside = image.pixel(1 + fw // 2 + 20, 1 + fh // 2)
     sides = {side: [most_common(ring_pixels(image, side, ring)) for ring in (0, 1)]
@@ -124,42 +138,43 @@ def side_stands_out(window, inside, rings):
 
 def case_theme(name, marks_focus, program, shots):
     # The title: its ink against its background.
-    image = program.snapshot(TITLE, save_as=os.path.join(shots, f"{name}_title.png") if shots else None)
-    pixels = [image.pixel(x, y) for y in range(image.h) for x in range(image.w)]
+    image = program.picture(TITLE, save_as=shot(shots, f"{name}_title"))
+    pixels = image.all_pixels()
     background = most_common(pixels)
     ink = max(pixels, key=lambda p: contrast(p, background))
     ratio = contrast(ink, background)
     print(f"  title: ink #{bytes(ink).hex()} on #{bytes(background).hex()}, contrast {ratio:.2f}")
-    check(f"{name}: the title reads (contrast at least 4.5)", ratio >= 4.5, f"{ratio:.2f}")
+    check(f"{name}: the title reads (contrast at least 4.5)", ratio >= 4.5, detail=f"{ratio:.2f}")
     if contrast(background, (0, 0, 0)) >= 4.5:
-        check(f"{name}: the title stays black where black reads", ink == (0, 0, 0), f"#{bytes(ink).hex()}")
+        check(f"{name}: the title stays black where black reads", ink == (0, 0, 0), detail=f"#{bytes(ink).hex()}")
 
     # The first field with the focus (it has it at the start), then without.
-    program.click(EZ1)
+    program.click(FIRST)
     type_text("8")
-    focused = program.snapshot(EZ1, margin=1, save_as=os.path.join(shots, f"{name}_focused.png") if shots else None)
-    program.click(EZ2)
-    plain = program.snapshot(EZ1, margin=1, save_as=os.path.join(shots, f"{name}_plain.png") if shots else None)
+    focused = drawn(program, FIRST, shot(shots, f"{name}_focused"))
+    program.click(SECOND)
+    wait_for(lambda: program.focused(SECOND))
+    plain = drawn(program, FIRST, shot(shots, f"{name}_plain"), unlike=focused)
 
     window, inside, sides = border_of(plain)
     print(f"  field: window #{bytes(window).hex()}, inside #{bytes(inside).hex()}, "
           + ", ".join(f"{side} " + "/".join(f"#{bytes(c).hex()}" for c in rings) for side, rings in sides.items()))
     for side, rings in sides.items():
         check(f"{name}: the field's {side} edge shows", side_stands_out(window, inside, rings),
-              "/".join(f"#{bytes(c).hex()}" for c in rings))
+              detail="/".join(f"#{bytes(c).hex()}" for c in rings))
     # Sunken, never raised: no ring at the top or left lighter than the
     # lightest ring at the bottom or right.
     lightest_low = max(luminance(c) for side in ("bottom", "right") for c in sides[side])
     lightest_high = max(luminance(c) for side in ("top", "left") for c in sides[side])
     check(f"{name}: the top and left edges no lighter than the bottom and right",
-          lightest_high <= lightest_low + 0.01, f"{lightest_high:.3f} > {lightest_low:.3f}")
+          lightest_high <= lightest_low + 0.01, detail=f"{lightest_high:.3f} > {lightest_low:.3f}")
 
     # The focus: where the style draws its own indication for a field, the
     # focused field's border shows it; where the style has none, the border
     # stays as it is without the focus.
     rings_differ = any(focused.pixel(x, y) != plain.pixel(x, y)
-                       for y in range(1, focused.h - 1) for x in range(1, focused.w - 1)
-                       if min(x - 1, y - 1, focused.w - 2 - x, focused.h - 2 - y) < 2)
+                       for y in range(1, focused.height - 1) for x in range(1, focused.width - 1)
+                       if min(x - 1, y - 1, focused.width - 2 - x, focused.height - 2 - y) < 2)
     if marks_focus:
         check(f"{name}: the style's focus indication shows on the focused field", rings_differ)
     else:
@@ -186,7 +201,7 @@ def press_keycode(code):
 
 
 def num_lock_on():
-    out = w.run("xset", "q", check_rc=False)
+    out = subprocess.run(["xset", "q"], capture_output=True, text=True).stdout
     return "Num Lock:    on" in out
 
 
@@ -194,10 +209,10 @@ def case_keypad(layout, sep, program):
     """The keypad's decimal key types the locale's separator `sep` in the
     operand fields, whatever the layout sends (KP_Decimal on us, KP_Separator
     on de); the main keyboard's keys type what the layout says."""
-    w.run("setxkbmap", "-layout", layout)
+    subprocess.run(["setxkbmap", "-layout", layout], check=True)
     if not num_lock_on():
         press_keycode(KEYCODE_NUM_LOCK)
-    wait_for("Num Lock on", num_lock_on)
+    check("Num Lock on", wait_for(num_lock_on))
 
     def typed_with_keypad(field):
         program.click(field)
@@ -205,28 +220,26 @@ def case_keypad(layout, sep, program):
         type_text("12")
         press_keycode(KEYCODE_KP_DECIMAL)
         type_text("5")
-        return program.text_of(field)
+        return program.text(field)
 
-    for field, field_name in ((EZ1, "first operand"), (EZ2, "second operand")):
-        got = typed_with_keypad(field)
-        check(f"{layout}: the keypad's decimal key types {sep!r} in the {field_name}", got == f"12{sep}5", repr(got))
+    for field, field_name in ((FIRST, "first operand"), (SECOND, "second operand")):
+        check(f"{layout}: the keypad's decimal key types {sep!r} in the {field_name}", typed_with_keypad(field),
+              f"12{sep}5")
 
     # The calculation a user of this layout makes: 12,5 + 4.
-    program.click(EZ2)
+    program.click(SECOND)
     key("ctrl+a", "BackSpace")
     type_text("4")
-    program.click(B_PLUS)
-    result = program.text_of(w.EERG)
-    check(f"{layout}: 12{sep}5 + 4 typed with the keypad gives 16{sep}5", result == f"16{sep}5", repr(result))
+    program.click(PLUS)
+    check(f"{layout}: 12{sep}5 + 4 typed with the keypad gives 16{sep}5", program.text(RESULT), f"16{sep}5")
 
     # The main keyboard's full stop and comma and the keypad's other keys
     # stay as the layout types them.
-    program.click(EZ1)
+    program.click(FIRST)
     key("ctrl+a", "BackSpace")
     type_text("1.2,3")
     key("KP_Add", "KP_Subtract", "KP_Multiply", "KP_Divide", "KP_7")
-    got = program.text_of(EZ1)
-    check(f"{layout}: other keys type what the layout says", got == "1.2,3+-*/7", repr(got))
+    check(f"{layout}: other keys type what the layout says", program.text(FIRST), "1.2,3+-*/7")
 
 
 # ---- small screen -------------------------------------------------------
@@ -249,9 +262,12 @@ class Panel:
                                     [0, width, 0, 0, 0, 0, 0, screen_h - 1, 0, 0, 0, 0])
         self.window.map()
         self.display.sync()
-        wait_for("the work area without the panel",
-                 lambda: w.numbers(w.run("xprop", "-root", "_NET_WORKAREA").partition("=")[2])[2:4]
-                 == [screen_w - width, screen_h])
+
+        def work_area():
+            # Asked whole at once: python-xlib pieces a longer answer together wrongly.
+            area = root.get_full_property(atom("_NET_WORKAREA"), X.AnyPropertyType, sizehint=64)
+            return area is not None and list(area.value[2:4]) == [screen_w - width, screen_h]
+        check("the work area without the panel", wait_for(work_area))
 
     def close(self):
         self.display.close()
@@ -269,86 +285,71 @@ def case_small_screen(program_path):
     )
     for (width, height), panel_width, expected in rows:
         what = f"{width}x{height}" + (f" with a panel of {panel_width}" if panel_width else "")
-        w.SCREEN_W, w.SCREEN_H = width, height
-        with tempfile.TemporaryDirectory() as workdir:
-            session = w.XSession(workdir)
+        with Session(accessibility=False, screen=(width, height)):
             panel = Panel(width, height, panel_width) if panel_width else None
-            program = None
             try:
-                # Window ids start afresh with each X server.
-                w.Program.known.clear()
-                program = w.Program(program_path)
-                frame = w.outer_frame(program.main)
+                frame = Program(program_path).show(controls=False).frame()
                 print(f"  {what}: outer frame {frame}")
-                check(f"{what}: outer frame at {expected}, 435x300", frame == (*expected, 435, 300), str(frame))
+                check(f"{what}: outer frame at {expected}, 435x300", frame, (*expected, 435, 300))
                 check(f"{what}: wholly within the work area",
                       frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width - panel_width
-                      and frame[1] + frame[3] <= height, str(frame))
+                      and frame[1] + frame[3] <= height, detail=str(frame))
             finally:
-                if program is not None:
-                    program.end()
                 if panel is not None:
                     panel.close()
-                session.close()
+
+
+def themed(theme, workdir):
+    """Sets the environment up for the theme; None when it can run, else
+    the exit code: skipped where this release has no package for it."""
+    package, env, _ = THEMES[theme]
+    state = package_state(package) if package else "installed"
+    if state == "absent":
+        print(f"SKIP theme {theme}: this Debian release has no package {package}")
+        return SKIPPED
+    if state == "missing":
+        check(f"theme {theme} needs {package}: run tools/install-deps.sh gui", False)
+        return 1
+    os.environ.update(env)
+    # qt6ct reads its settings from the user's configuration.
+    os.makedirs(os.path.join(workdir, "config", "qt6ct"))
+    with open(os.path.join(workdir, "config", "qt6ct", "qt6ct.conf"), "w") as config:
+        config.write(QT6CT_CONFIG)
+    os.environ["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
+    return None
 
 
 def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
     case_name, program_path = sys.argv[1], sys.argv[2]
     shots = sys.argv[3] if len(sys.argv) > 3 else ""
     if shots:
         os.makedirs(shots, exist_ok=True)
-    os.environ.update({"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_NUMERIC": ""})
-    for variable in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "GTK_THEME"):
+    for variable in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "GTK_THEME", "LC_ALL", "LC_NUMERIC"):
         os.environ.pop(variable, None)
 
-    if case_name == "small_screen":
-        try:
-            case_small_screen(program_path)
-        except RuntimeError as error:
-            check(str(error), False)
-        print(f"{case_name}: {len(w.failures)} failure(s)")
-        return 1 if w.failures else 0
-
     with tempfile.TemporaryDirectory() as workdir:
-        if case_name.startswith("theme_"):
+        if case_name == "small_screen":
+            run_case = None
+            case_small_screen(program_path)
+        elif case_name.startswith("theme_") and case_name[len("theme_"):] in THEMES:
             theme = case_name[len("theme_"):]
-            package, env, marks_focus = THEMES[theme]
-            state = package_state(package) if package else "installed"
-            if state == "absent":
-                print(f"SKIP theme {theme}: this Debian release has no package {package}")
-                return SKIPPED
-            if state == "missing":
-                check(f"theme {theme} needs {package}: run tools/install-deps.sh gui", False)
-                return 1
-            os.environ.update(env)
-            # qt6ct reads its settings from the user's configuration.
-            os.makedirs(os.path.join(workdir, "config", "qt6ct"))
-            with open(os.path.join(workdir, "config", "qt6ct", "qt6ct.conf"), "w") as config:
-                config.write(QT6CT_CONFIG)
-            os.environ["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
-            run_case = lambda program: case_theme(theme, marks_focus, program, shots)  # noqa: E731
+            code = themed(theme, workdir)
+            if code is not None:
+                return code
+            run_case = lambda program: case_theme(theme, THEMES[theme][2], program, shots)  # noqa: E731
         elif case_name.startswith("keypad_"):
             layout, _, locale = case_name[len("keypad_"):].partition("_")
             sep = "." if locale == "c" else ","
-            if locale == "c":
-                os.environ["LANG"] = "C.UTF-8"
             run_case = lambda program: case_keypad(layout, sep, program)  # noqa: E731
         else:
-            print(f"no case {case_name}", file=sys.stderr)
-            return 2
-        session = w.XSession(workdir)
-        program = None
-        try:
-            program = w.Program(program_path)
-            run_case(program)
-        except RuntimeError as error:
-            check(str(error), False)
-        finally:
-            if program is not None:
-                program.end()
-            session.close()
-    print(f"{case_name}: {len(w.failures)} failure(s)")
-    return 1 if w.failures else 0
+            sys.exit(__doc__)
+        if run_case is not None:
+            with Session():
+                program = Program(program_path, {"LANG": "C.UTF-8"} if case_name.endswith("_c") else None)
+                run_case(program.show())
+    return verdict(case_name)
 
 
 if __name__ == "__main__":

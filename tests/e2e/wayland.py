@@ -21,31 +21,15 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-from harness import check, clean_env, finish, stop, verdict, wait_until, x_server
+from desktop.pictures import Picture
+from desktop.session import clean_env, ended, stop, x_server
+from desktop.verdict import check, settled, verdict, wait_for
 
 # The window's outer size, decorations included.
 OUTER_SIZE = (435, 300)
 # weston's desktop panel across the top of the screen, with a clock.
 PANEL_HEIGHT = 32
-
-
-class Image:
-    """An RGB picture read through ImageMagick."""
-
-    def __init__(self, path):
-        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-        self.width, self.height = map(int, size.stdout.split())
-        self.pixels = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-
-    def row(self, y, x0=0, x1=None):
-        x1 = self.width if x1 is None else x1
-        start = (y * self.width + x0) * 3
-        return self.pixels[start:start + (x1 - x0) * 3]
-
-    def pixel(self, x, y):
-        return self.row(y, x, x + 1)
 
 
 def differing_box(a, b, top):
@@ -63,7 +47,7 @@ def differing_box(a, b, top):
 
 def content_box(image):
     """The box of everything that differs from the background at the top left."""
-    background = image.pixel(2, 2)
+    background = image.row(2, 2, 3)
     xs, ys = [], []
     for y in range(image.height):
         row = image.row(y)
@@ -95,8 +79,8 @@ def find(block, box, image, within):
 
 def check_sigterm_ends(process):
     process.send_signal(signal.SIGTERM)
-    code, err = finish(process)
-    check("SIGTERM ends it with 0", code == 0, f"{code}; {err.strip()}")
+    code, err = ended(process)
+    check("SIGTERM ends it with 0", code == 0, detail=f"{code}; {err.strip()}")
 
 
 @contextlib.contextmanager
@@ -110,7 +94,7 @@ def weston(backend, runtime_dir, *extra, env=None):
             env=env or clean_env(XDG_RUNTIME_DIR=runtime_dir), cwd=runtime_dir,
             stdout=log, stderr=subprocess.STDOUT)
     try:
-        if not wait_until(lambda: os.path.exists(os.path.join(runtime_dir, "wayland-rechner"))):
+        if not wait_for(lambda: os.path.exists(os.path.join(runtime_dir, "wayland-rechner"))):
             raise SystemExit("weston did not start:\n" + open(log_path).read())
         yield process, log_path
     finally:
@@ -124,7 +108,7 @@ def screenshot(runtime_dir):
                                                            WAYLAND_DISPLAY="wayland-rechner"),
                    cwd=runtime_dir, check=True, capture_output=True)
     (made,) = set(glob.glob(os.path.join(runtime_dir, "wayland-screenshot-*.png"))) - before
-    image = Image(made)
+    image = Picture.of_file(made)
     os.remove(made)
     return image
 
@@ -135,7 +119,7 @@ def window_on_x(program, work):
         process = subprocess.Popen([program], env=clean_env(DISPLAY=display, QT_QPA_PLATFORM="xcb"),
                                    stderr=subprocess.DEVNULL)
         try:
-            window = wait_until(lambda: subprocess.run(
+            window = wait_for(lambda: subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "--name", "^Taschenrechner$"],
                 env=dict(os.environ, DISPLAY=display), capture_output=True, text=True).stdout.split())
             if not window:
@@ -144,17 +128,12 @@ def window_on_x(program, work):
 
             def painted():
                 subprocess.run(["import", "-display", display, "-window", window[0], path], check=True)
-                image = Image(path)
-                return image if content_box(image)[2] > 0 else None
+                image = Picture.of_file(path)
+                return image.pixels if content_box(image)[2] > 0 else None
             # Painted once two pictures in a row agree.
-            previous = None
-            for _ in range(100):
-                image = painted()
-                if previous is not None and image and image.pixels == previous.pixels:
-                    return image
-                previous = image
-                time.sleep(0.1)
-            raise SystemExit("the window on X did not settle")
+            if settled(painted, times=2) is None:
+                raise SystemExit("the window on X did not settle")
+            return Picture.of_file(path)
         finally:
             stop(process)
 
@@ -174,7 +153,7 @@ def case_native(program):
                 previous[0] = shot
                 return shot if same else None
 
-            desktop = wait_until(desktop_drawn, step=0.2)
+            desktop = wait_for(desktop_drawn, interval=0.2)
             process = subprocess.Popen(
                 [program], env=clean_env(XDG_RUNTIME_DIR=runtime_dir, WAYLAND_DISPLAY="wayland-rechner",
                                          QT_QPA_PLATFORM="wayland"),
@@ -182,17 +161,17 @@ def case_native(program):
 
             # The window has shown once the changed part of the screen stays
             # the same between two pictures.
-            def settled(previous=[None]):
+            def window_settled(previous=[None]):
                 box = differing_box(desktop, shot := screenshot(runtime_dir), PANEL_HEIGHT)
                 stable = box is not None and box == previous[0]
                 previous[0] = box
                 return (box, shot) if stable else None
 
-            shown = wait_until(settled, step=0.2)
+            shown = wait_for(window_settled, interval=0.2)
             check("the window shows on Wayland", shown is not None)
             if shown:
                 (x0, y0, x1, y1), shot = shown
-                check("outer size with the decorations", (x1 - x0, y1 - y0) == OUTER_SIZE, f"{x1 - x0}x{y1 - y0}")
+                check("outer size with the decorations", (x1 - x0, y1 - y0) == OUTER_SIZE, detail=f"{x1 - x0}x{y1 - y0}")
                 at = find(reference, controls, shot, (x0, y0, x1, y1))
                 check("the controls as on X, inside the frame", at is not None)
                 if at is not None:
@@ -212,7 +191,7 @@ def case_xwayland(program):
             def xwayland_display():
                 found = re.search(r"xserver listening on display (:\d+)", open(log_path).read())
                 return found.group(1) if found else None
-            display = wait_until(xwayland_display)
+            display = wait_for(xwayland_display)
             check("weston offers XWayland", display is not None)
             if display is None:
                 return
@@ -224,10 +203,10 @@ def case_xwayland(program):
             def xdotool(display_env, *args):
                 return subprocess.run(["xdotool", *args], env=display_env, capture_output=True, text=True).stdout
 
-            window = wait_until(lambda: xdotool(inner, "search", "--onlyvisible", "--pid", str(process.pid),
+            window = wait_for(lambda: xdotool(inner, "search", "--onlyvisible", "--pid", str(process.pid),
                                                 "--name", "^Taschenrechner$").split())
             check("the window shows through XWayland", bool(window))
-            focused = window and wait_until(lambda: xdotool(inner, "getwindowfocus").strip() == window[0])
+            focused = window and wait_for(lambda: xdotool(inner, "getwindowfocus").strip() == window[0])
             check("the window has the keyboard", bool(focused))
             if focused:
                 typing = dict(os.environ, DISPLAY=outer)
@@ -245,8 +224,8 @@ def case_xwayland(program):
                     copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=inner,
                                             capture_output=True, text=True).stdout
                     return copied or None
-                text = wait_until(result, seconds=5)
-                check("12,5 * 4 by keyboard", text == "50", repr(text))
+                text = wait_for(result, timeout=5)
+                check("12,5 * 4 by keyboard", text == "50", detail=repr(text))
             check_sigterm_ends(process)
 
 

@@ -10,8 +10,9 @@ import subprocess
 import sys
 import tempfile
 
-import desktop as d
-from desktop import fail, ok
+from desktop.program import MAIN_CAPTION, Program
+from desktop.session import Session
+from desktop.verdict import fail, ok, verdict, wait_for
 
 
 def read_icon(p, window):
@@ -33,13 +34,13 @@ def icon_images(program, data_dir, home, want):
     after ten seconds: the program offers its large sizes and looks its name
     up in the icon theme only after its first frame, so those come a moment
     after the window."""
-    p = d.Program(program, {"XDG_DATA_DIRS": data_dir, "XDG_DATA_HOME": home})
-    main = d.wait_for(lambda: next(iter(p.windows(d.MAIN_CAPTION)), None), timeout=20)
+    p = Program(program, {"XDG_DATA_DIRS": data_dir, "XDG_DATA_HOME": home})
+    main = wait_for(lambda: next(iter(p.windows(MAIN_CAPTION)), None), timeout=20)
     images = {}
     if main is None:
         fail("window did not appear")
     else:
-        d.wait_for(lambda: want(read_icon(p, main)), timeout=10)
+        wait_for(lambda: want(read_icon(p, main)), timeout=10)
         images = read_icon(p, main)
     p.process.terminate()
     p.process.wait()
@@ -107,6 +108,6 @@ def main(program, icon_dir):
 
 
 if __name__ == "__main__":
-    with d.Session():
+    with Session():
         main(*sys.argv[1:])
-    sys.exit(d.finish("e2e window_icon"))
+    sys.exit(verdict("e2e window_icon"))

@@ -11,7 +11,7 @@
 #include "u_rechner.h"
 
 using frame::TextSegment;
-using rechner::TForm1;
+using u_rechner::TForm1;
 
 Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
 Q_DECLARE_METATYPE(TextSegment)
@@ -157,7 +157,7 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
   void selection_and_caret() {
     TForm1& form = shown_form();
     form.EZ2->setText(QStringLiteral("1234"));
-    form.focus_edit(calc::Field::EZ2);
+    form.focus_edit(calc::EditField::EZ2);
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(form.EZ2)->textInterface();
     int start = -1;
     int end = -1;
@@ -202,7 +202,7 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
   void blank_field_reads_empty() {
     TForm1& form = shown_form();
     form.BLoeschenClick();
-    form.focus_edit(calc::Field::EZ1);
+    form.focus_edit(calc::EditField::EZ1);
     QCOMPARE(form.EZ1->text(), QStringLiteral(" "));
     QCOMPARE(form.EZ1->selectedText(), QStringLiteral(" "));
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(form.EZ1);
@@ -215,7 +215,7 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
     int end = -1;
     QCOMPARE(text->textAtOffset(1, QAccessible::LineBoundary, &start, &end), QString());
     QCOMPARE(QPair(start, end), QPair(0, 0));
-    QCOMPARE(form.read_text(calc::Field::EZ1), " ");
+    QCOMPARE(form.read_text(calc::EditField::EZ1), " ");
   }
 
   // A label is read by its name alone, so the operator label's name carries

@@ -57,7 +57,7 @@ void answer_next_box() {
 int main(int argc, char* argv[]) {
   const int boxes = argc > 1 ? std::atoi(argv[1]) : 20000;
   frame::TApplication app(argc, argv);
-  rechner::TForm1 form;
+  u_rechner::TForm1 form;
   form.show();
   long heap_at_half = 0;
   std::printf("boxes  resident KiB  heap KiB\n");

@@ -57,7 +57,7 @@ class ShownFormFixture {
 #define RECHNER_GUI_TEST_MAIN(TestClass)                     \
   int main(int argc, char* argv[]) {                         \
     frame::TApplication application(argc, argv);            \
-    application.set_failure_text(&rechner::failure_text);   \
+    application.set_failure_text(&u_rechner::failure_text);   \
     TestClass test;                                          \
     return QTest::qExec(&test, argc, argv);                  \
   }

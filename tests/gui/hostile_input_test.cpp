@@ -26,7 +26,7 @@
 #include "separator.h"
 #include "u_rechner.h"
 
-using rechner::TForm1;
+using u_rechner::TForm1;
 using rechner_test::when_modal;
 
 namespace {
@@ -252,7 +252,7 @@ class HostileInputTest : public QObject, private rechner_test::ShownFormFixture<
   void operand_cannot_reorder_the_message() {
     QFETCH(QString, operand);
     const QString text = frame::shown_in_box(
-        rechner::error_box_text(calc::invalid_float_error(operand.toStdString())));
+        u_rechner::error_box_text(calc::invalid_float_error(operand.toStdString())));
     const QString suffix = QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
     QVERIFY(text.startsWith(QLatin1Char('\'')));
     QVERIFY(text.endsWith(suffix));

@@ -22,7 +22,7 @@
 #include "separator.h"
 #include "u_rechner.h"
 
-using rechner::TForm1;
+using u_rechner::TForm1;
 using rechner_test::when_modal;
 
 namespace {
@@ -293,7 +293,7 @@ class MainWindowTest : public QObject, private rechner_test::ShownFormFixture<TF
       QCOMPARE(form.EErg->selectedText(), text);
       return;
     } else if (how == "command") {
-      form.focus_edit(calc::Field::EZ2);
+      form.focus_edit(calc::EditField::EZ2);
     } else {
       QTest::mouseClick(form.EZ2, Qt::LeftButton, {}, click);
     }
@@ -486,24 +486,24 @@ class MainWindowTest : public QObject, private rechner_test::ShownFormFixture<TF
       if (auto* message_box = qobject_cast<QMessageBox*>(box)) text = message_box->text();
       box->close();
     });
-    rechner::show_failure(std::runtime_error("kaputt"));
+    u_rechner::show_failure(std::runtime_error("kaputt"));
     QCOMPARE(text, QStringLiteral("Ein interner Fehler ist aufgetreten."));
     when_modal([&](QWidget* box) {
       if (auto* message_box = qobject_cast<QMessageBox*>(box)) text = message_box->text();
       box->close();
     });
-    rechner::show_failure(std::bad_alloc());
+    u_rechner::show_failure(std::bad_alloc());
     QCOMPARE(text, QStringLiteral("Der Arbeitsspeicher reicht nicht aus."));
 
-    const frame::FailureText no_memory = rechner::failure_text(std::bad_array_new_length());
+    const frame::FailureText no_memory = u_rechner::failure_text(std::bad_array_new_length());
     QCOMPARE(no_memory.class_name, QStringLiteral("std::bad_array_new_length"));
     QCOMPARE(no_memory.message, QStringLiteral("Der Arbeitsspeicher reicht nicht aus."));
 
-    const frame::FailureText overflow = rechner::failure_text(calc::EOverflow(std::string(calc::kMsgOverflow.text)));
+    const frame::FailureText overflow = u_rechner::failure_text(calc::EOverflow(std::string(calc::kMsgOverflow.text)));
     QCOMPARE(overflow.class_name, QStringLiteral("EOverflow"));
     QCOMPARE(overflow.message, QStringLiteral("Gleitkomma\u00fcberlauf."));
     // A message quoting a NUL is shown whole.
-    const frame::FailureText quoted = rechner::failure_text(calc::invalid_float_error(std::string("1\0" "2", 3)));
+    const frame::FailureText quoted = u_rechner::failure_text(calc::invalid_float_error(std::string("1\0" "2", 3)));
     QCOMPARE(quoted.class_name, QStringLiteral("EConvertError"));
     QCOMPARE(quoted.message, QStringLiteral("'1") + QChar(0) + QStringLiteral("2' ist kein g\u00fcltiger Gleitkommawert."));
   }

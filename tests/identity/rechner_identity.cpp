@@ -420,9 +420,9 @@ std::vector<std::string> run(std::ostream* out, Record* record) {
       const char sep = family.both_separators && rng.chance(50) ? '.' : ',';
       calc::set_decimal_separator(sep);
       const Question q = family.make(rng, sep);
-      const std::string input = calc::escape_field(q.a) + '\t' + q.op + '\t' + calc::escape_field(q.b);
+      const std::string input = cli::escape_field(q.a) + '\t' + q.op + '\t' + cli::escape_field(q.b);
       const std::string question = std::string(1, sep) + '\t' + input;
-      const std::string answer = calc::answer_batch_line(input);
+      const std::string answer = cli::answer_batch_line(input);
       if (out) *out << question << '\n' << answer << '\n';
       if (record) record->compare(family, i + 1, question, answer);
       const std::string_view kind = std::string_view(answer).substr(0, answer.find('\t'));

@@ -9,6 +9,7 @@
 set -euo pipefail
 
 build_dir=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 arch=$2
 machine=$3
 emulator=$4
@@ -17,26 +18,11 @@ package=taschenrechner
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$here/packages.sh"
 
-cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$workdir/cpack" >"$workdir/cpack.log" 2>&1 ||
-  { cat "$workdir/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
-deb=$(find "$workdir/cpack" -maxdepth 1 -name "${package}_*_$arch.deb")
-dbgsym=$(find "$workdir/cpack" -maxdepth 1 -name "${package}-dbgsym_*_$arch.ddeb")
-[ -f "$deb" ] && [ -f "$dbgsym" ] ||
-  { ls "$workdir/cpack" >&2; echo "FAIL: cpack made no $arch package and -dbgsym package" >&2; exit 1; }
-echo "built $(basename "$deb") $(basename "$dbgsym")"
-version=$(dpkg-deb -f "$deb" Version)
-
-# The same bar as the native package: no error, no warning; the notes left
-# are listed with their reasons in the README.
-lintian -EvIL +pedantic --fail-on error,warning "$deb" "$dbgsym" >"$workdir/lintian.log" 2>&1 ||
-  fail "lintian: $(grep -E '^[EW]: ' "$workdir/lintian.log" || cat "$workdir/lintian.log")"
-grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
+build_packages "$build_dir" "$arch"
+# The same bar as the native package.
+judge_by_lintian
 
 for file in "$deb" "$dbgsym"; do
   [ "$(dpkg-deb -f "$file" Architecture)" = "$arch" ] ||
@@ -58,14 +44,7 @@ for program in p_rechner rechner_cli; do
   [ -f "$file" ] || { fail "package lacks /usr/bin/$program"; continue; }
   header=$(readelf -hW "$file")
   grep -qE "Machine: *$machine\$" <<<"$header" || fail "/usr/bin/$program is not $machine code: $(grep Machine <<<"$header")"
-  build_id=$(readelf -nW "$file" | sed -n 's/.*Build ID: *//p')
-  debug_file=$workdir/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-  if [ -n "$build_id" ] && [ -f "$debug_file" ]; then
-    lines=$(readelf --debug-dump=rawline "$debug_file" 2>/dev/null)
-    grep -qE '\): string_fortified\.h$' <<<"$lines" || fail "/usr/bin/$program was built without _FORTIFY_SOURCE"
-  else
-    fail "$(basename "$dbgsym") lacks the symbols of /usr/bin/$program (build ID '$build_id')"
-  fi
+  check_debug_symbols "$file" "/usr/bin/$program"
 done
 
 # The packaged programs run on the target, here under the emulator.
@@ -75,8 +54,4 @@ answer=$(printf '12,5\t*\t4\n' | $emulator "$workdir/root/usr/bin/rechner_cli" -
 [ "$(env -i $emulator "$workdir/root/usr/bin/p_rechner" --version | head -n 1)" = "p_rechner (Taschenrechner) $version" ] ||
   fail "the packaged p_rechner --version"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "$arch package built and checked"
+verdict "$arch package built and checked"

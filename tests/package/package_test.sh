@@ -2,13 +2,15 @@
 # Builds the Debian package and its -dbgsym package from a configured build
 # tree, checks them with lintian, installs the package into this machine,
 # checks what it put where and how its programs were built, starts the
-# installed program in a virtual X server, and removes the package again.
+# installed program on a desktop of its own (the desktop test kit), and
+# removes the package again.
 #   package_test.sh BUILD_DIR
 # Needs root. Exits 77 (skipped) when not root or when the package is already
 # installed, so that a machine is never left different from how it was found.
 set -euo pipefail
 
 build_dir=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 package=taschenrechner
 desktop_file=/usr/share/applications/p_rechner.desktop
 metainfo=/usr/share/metainfo/p_rechner.metainfo.xml
@@ -24,11 +26,7 @@ fi
 
 workdir=$(mktemp -d)
 installed=0
-xvfb_pid=
-program_pid=
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ "$installed" = 1 ]; then dpkg_locked --purge "$package" || true; fi
   rm -rf "$workdir"
 }
@@ -49,21 +47,10 @@ dpkg_locked() {
   done
 }
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$here/packages.sh"
 
 # --- Build the package --------------------------------------------------
-cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$workdir/cpack" >"$workdir/cpack.log" 2>&1 ||
-  { cat "$workdir/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
-deb=$(find "$workdir/cpack" -maxdepth 1 -name "${package}_*.deb")
-[ -f "$deb" ] || { echo "FAIL: cpack made no ${package}_*.deb" >&2; exit 1; }
-dbgsym=$(find "$workdir/cpack" -maxdepth 1 -name "${package}-dbgsym_*.ddeb")
-[ -f "$dbgsym" ] || fail "cpack made no ${package}-dbgsym_*.ddeb"
-echo "built $(basename "$deb") $(basename "$dbgsym")"
-version=$(dpkg-deb -f "$deb" Version)
+build_packages "$build_dir" "$(dpkg --print-architecture)"
 
 # Debian's checks, pedantic ones included: no error and no warning. What
 # lintian still notes (only info) is listed with its reason in the README.
@@ -71,13 +58,11 @@ version=$(dpkg-deb -f "$deb" Version)
 # package and warns at any finding; the AppStream check below runs the same
 # validation with its few findings allowed one by one, and fails on any
 # other. Older lintian knows no such tag and refuses to suppress it.
-lintian_args=(-EvIL +pedantic --fail-on error,warning)
+lintian_args=()
 if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
   lintian_args+=(--suppress-tags appstream-metadata-validation-failed)
 fi
-lintian "${lintian_args[@]}" "$deb" $dbgsym >"$workdir/lintian.log" 2>&1 ||
-  fail "lintian: $(grep -E '^[EW]: ' "$workdir/lintian.log" || cat "$workdir/lintian.log")"
-grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
+judge_by_lintian "${lintian_args[@]}"
 
 # What the program needs at run time and dpkg-shlibdeps cannot see: the font
 # its form is laid out in is loaded by name. Qt's German texts are only
@@ -234,14 +219,7 @@ for program in /usr/bin/p_rechner /usr/bin/rechner_cli; do
   grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$program has no stack protector"
   # Stripped, with its symbols in the -dbgsym package under its build ID.
   ! grep -qE ' \.(symtab|debug_info|comment) ' <<<"$sections" || fail "$program is not stripped"
-  build_id=$(readelf -nW "$program" | sed -n 's/.*Build ID: *//p')
-  debug_file=$workdir/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-  if [ -n "$build_id" ] && [ -f "$debug_file" ]; then
-    lines=$(readelf --debug-dump=rawline "$debug_file" 2>/dev/null)
-    grep -qE '\): string_fortified\.h$' <<<"$lines" || fail "$program was built without _FORTIFY_SOURCE"
-  else
-    fail "$(basename "$dbgsym") lacks the symbols of $program (build ID '$build_id')"
-  fi
+  check_debug_symbols "$program" "$program"
 done
 
 # --help and --version answer without a display.
@@ -254,32 +232,33 @@ answer=$(printf '12,5\t*\t4\n' | /usr/bin/rechner_cli --separator , --batch)
 [ "$answer" = "$(printf 'ok\t50')" ] || fail "rechner_cli --batch answered '$answer'"
 
 # --- Start the installed window ------------------------------------------
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 20 -u "$displayfd" display_number || { cat "$workdir/xvfb.log" >&2; echo "FAIL: Xvfb" >&2; exit 1; }
-exec {displayfd}>&-
-
-# A bare environment: nothing from the build tree or the caller's session.
-env -i DISPLAY=":$display_number" PATH=/usr/bin:/bin HOME="$workdir" LANG=de_DE.UTF-8 \
-  QT_QPA_PLATFORM=xcb p_rechner >"$workdir/p_rechner.log" 2>&1 &
-program_pid=$!
-
-window=$(DISPLAY=":$display_number" timeout 30 xdotool search --sync --onlyvisible --name '^Taschenrechner$' | head -n 1 || true)
-if [ -z "$window" ]; then
-  cat "$workdir/p_rechner.log" >&2
-  fail "the installed p_rechner showed no window 'Taschenrechner' within 30 s"
-else
-  echo "window $window is up"
-  # Taskbars match the running window to its menu entry by WM_CLASS.
-  wm_class=$(DISPLAY=":$display_number" xprop -id "$window" WM_CLASS)
-  startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
-  grep -q ", \"$startup_class\"\$" <<<"$wm_class" ||
-    fail "StartupWMClass=$startup_class does not match the window's $wm_class"
-fi
-kill "$program_pid" 2>/dev/null || true
-wait "$program_pid" 2>/dev/null || true
-program_pid=
+# On a desktop of its own, in a bare environment: nothing from the build
+# tree or the caller's session. Taskbars match the running window to its
+# menu entry by WM_CLASS.
+installed_window() {
+  local program_pid window wm_class startup_class status=0
+  env -i DISPLAY="$DISPLAY" PATH=/usr/bin:/bin HOME="$workdir" LANG=de_DE.UTF-8 \
+    QT_QPA_PLATFORM=xcb p_rechner >"$workdir/p_rechner.log" 2>&1 &
+  program_pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Taschenrechner$' | head -n 1 || true)
+  if [ -z "$window" ]; then
+    cat "$workdir/p_rechner.log" >&2
+    echo "FAIL: the installed p_rechner showed no window 'Taschenrechner' within 30 s" >&2
+    status=1
+  else
+    echo "window $window is up"
+    wm_class=$(xprop -id "$window" WM_CLASS)
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+    grep -q ", \"$startup_class\"\$" <<<"$wm_class" ||
+      { echo "FAIL: StartupWMClass=$startup_class does not match the window's $wm_class" >&2; status=1; }
+  fi
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  return "$status"
+}
+export -f installed_window
+export workdir desktop_file
+"$here/../e2e/x_session.sh" bash -c installed_window || failures=$((failures + 1))
 
 # --- Remove ---------------------------------------------------------------
 dpkg_locked --purge "$package" || { cat "$workdir/dpkg.log" >&2; fail "dpkg --purge"; }
@@ -293,8 +272,4 @@ case "$status" in
   *) fail "$package is still known to dpkg: $status" ;;
 esac
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "package built, installed, checked, started and removed"
+verdict "package built, installed, checked, started and removed"

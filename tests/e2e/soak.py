@@ -1,22 +1,26 @@
 #!/usr/bin/python3
-"""Soak test: the real p_rechner on a desktop of its own (tests/e2e/desktop.py)
+"""Soak test: the real p_rechner on a desktop of its own (the desktop kit)
 takes random clicks, key presses and pasted operands, hostile and ordinary,
 for the given time; every box that comes up is dismissed. Then the program
 must still run, its resident memory must not have grown more than
 RSS_BOUND_KIB over its value after the warm-up, and 12,5 * 4 must still give
 50. Prints the seed, the events sent and the memory figures.
 
-    tools/soak.py [SECONDS [PROGRAM [SEED]]]   (default 600 s, build/p_rechner/p_rechner)
+    PYTHONPATH=tests tests/e2e/soak.py [SECONDS [PROGRAM [SEED]]]
+
+(default 600 s, build/p_rechner/p_rechner)
 """
 import os
 import random
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import desktop as d  # noqa: E402
-from desktop import CLEAR, DIVIDE, FIELDS, MINUS, PLUS, QUIT, RESULT, TIMES, check, fail  # noqa: E402
+from desktop import inputs
+from desktop.program import CLEAR, DIVIDE, FIELDS, MINUS, PLUS, QUIT, RESULT, TIMES, Program
+from desktop.session import Session
+from desktop.verdict import HANG_GUARD_S, check, fail, verdict
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Memory may grow by this much over its value after the warm-up. The
 # warm-up leaves behind what stays for good once the largest operand has
@@ -77,18 +81,18 @@ class Soak:
     def wait_idle(self, what):
         """Waits until the program has used no processor time for 60 ms: it
         has handled what was sent. Fails on a hang."""
-        t0 = d.now_ms()
+        t0 = time.monotonic()
         if not self.p.comes_to_rest(60):
             self.alive()
-            fail(f"p_rechner busy for {d.HANG_GUARD_S} s after: {what}")
+            fail(f"p_rechner busy for {HANG_GUARD_S} s after: {what}")
             sys.exit(1)
         self.alive()
-        took = d.now_ms() - t0
+        took = int((time.monotonic() - t0) * 1000)
         if took > self.slowest_ms:
             self.slowest_ms, self.slowest_what = took, what
 
     def keys(self, *keys):
-        d.key(*keys)
+        inputs.key(*keys)
         self.events += len(keys)
 
     def click(self, name, button=1):
@@ -115,7 +119,7 @@ class Soak:
         sys.exit(1)
 
     def paste(self, data, field=None):
-        d.offer(data)
+        inputs.offer(data)
         self.click(field or self.any_field())
         self.keys("ctrl+a", "ctrl+v")
         self.wait_idle(f"pasting {len(data)} bytes")
@@ -144,7 +148,7 @@ class Soak:
             self.keys("ctrl+a")
             text = ORDINARY_AND_HOSTILE[rng.randrange(TYPED)].replace(b"\n", b"")
             if text:
-                d.type_text(text, delay_ms=5)
+                inputs.type_text(text, delay_ms=5)
                 self.events += len(text)
         elif roll < 90:
             self.keys(*(rng.choice(SAFE_KEYS) for _ in range(1 + rng.randrange(8))))
@@ -153,7 +157,7 @@ class Soak:
         elif roll < 97:
             # The edit field's context menu, closed again.
             self.click(self.any_field())
-            d.xdotool("click", "3")  # where the pointer is: on the field
+            inputs.xdotool("click", "3")  # where the pointer is: on the field
             self.events += 1
             self.keys("Escape")
         else:
@@ -173,9 +177,11 @@ class Soak:
         self.dismiss_boxes()
         self.keys("Escape")
         self.click(CLEAR)
-        d.offer(b"ruhig")
+        inputs.offer(b"ruhig")
         self.wait_idle("clearing")
-        time.sleep(0.5)
+        # Half a second without work: what the program hands back to the
+        # system once it is idle has gone back.
+        self.p.comes_to_rest(500)
         rss = self.p.status("VmRSS")
         self.samples.append(rss)
         self.parts.append(f"{self.p.status('RssAnon')}+{self.p.status('RssFile')}")
@@ -195,7 +201,7 @@ class Soak:
         def elapsed():
             return int(time.monotonic() - start_s)
 
-        self.p = d.Program(self.program).show()
+        self.p = Program(self.program).show()
         rss_start = self.p.status("VmRSS")
 
         # Warm-up: a little of everything; in every field the largest
@@ -251,9 +257,9 @@ def main():
     if not os.access(program, os.X_OK):
         sys.exit(f"soak: no program at {program}")
     print(f"soak: {seconds} s, seed {seed}, largest operand {BIG_BYTES} bytes", flush=True)
-    with d.Session():
+    with Session():
         Soak(program, seed).run(seconds)
-    return d.finish("soak")
+    return verdict("soak")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,20 @@
+// Everything the frame itself says to the user, in German, in one place: why
+// the program cannot start or go on, and the last-resort box. Plain
+// character arrays, for they are written from signal handlers too.
+#pragma once
+
+namespace frame {
+
+// On standard error, after the program's name, when the program cannot go on.
+inline constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden.";
+// A want of memory; the case follows after a colon.
+inline constexpr char kOutOfMemory[] = "Der Arbeitsspeicher reicht nicht aus";
+inline constexpr char kNoThread[] = "Ein Thread konnte nicht gestartet werden.";
+inline constexpr char kAllocationRefused[] = "Eine Speicheranforderung wurde abgelehnt.";
+
+// The last-resort box: its caption, and its message with %1 the failure's
+// class, %2 the module, %3 the offset in it (hexadecimal), %4 the message.
+inline constexpr char kLastResortCaption[] = "Anwendungsfehler";
+inline constexpr char kLastResortMessage[] = "Exception %1 in Modul %2 bei %3.\n%4";
+
+}  // namespace frame
