@@ -31,11 +31,7 @@ tools/fuzz.sh 30
 
 # The default tier on a new Debian 13 machine, from a clean clone of HEAD.
 # A root that cannot be made fails the run (exit code 125), never skips it.
-# All but one test of the default tier: under Qt 6.8 an address-space limit
-# near 102,000 kB still ends the start without the German reason (a crash,
-# or a window that never shows), so that test is left out here until the
-# start handles it; the README says so.
 tools/fresh-root.sh --cache "${RECHNER_FRESH_ROOT_CACHE:-/var/cache/fresh-root}" trixie \
   env CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL" CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL" \
   bash -c 'tools/install-deps.sh gui && cmake --preset default && cmake --build --preset default &&
-           ctest --preset default -E "$0"' '^e2e\.startup_memory_limit$'
+           ctest --preset default'

@@ -16,6 +16,7 @@
 #include "process_start.h"
 #include "qt_messages.h"
 #include "show_state.h"
+#include "stalled_start.h"
 #include "termination_signal.h"
 #include "throw_site.h"
 
@@ -91,6 +92,8 @@ void TApplication::adopt(std::unique_ptr<QWidget> form) {
 
 void TApplication::fail(const std::exception& failure) {
   failed_ = true;
+  // The box waits for the user, which is no stalled start.
+  start_over();
   const FailureText text = describe_failure_(failure);
   show_last_resort_box(text.class_name, text.message, last_throw_site());
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "heap.h"
+#include "stalled_start.h"
 
 namespace frame {
 namespace {
@@ -51,6 +52,7 @@ bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QWidget*>(watched)->window() == window_) {
     // The main window is drawing its first frame: what can wait comes after it.
     qApp->removeEventFilter(this);
+    start_over();
     QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
   }
   return QObject::eventFilter(watched, event);

@@ -4,10 +4,23 @@
 #include <QtGlobal>
 
 #include "fatal_exit.h"
+#include "frame_texts.h"
 #include "heap.h"
 #include "qt_messages.h"
+#include "stalled_start.h"
 
 namespace frame {
+namespace {
+
+// The main thread has stood still during the start (see stalled_start.h).
+// With the address space used up, that is a library waiting for ever for
+// something it had no memory to take; otherwise the start is only waiting
+// (for a slow X server, say) and goes on being watched.
+void on_stalled_start() {
+  if (address_space_exhausted()) out_of_memory(kAllocationRefused);
+}
+
+}  // namespace
 
 int& prepare_toolkit(int& argc, char** argv) {
   return_large_blocks();
@@ -17,6 +30,7 @@ int& prepare_toolkit(int& argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   if (argc > 0) end_when_memory_runs_out(argv[0]);
   catch_qt_messages();
+  watch_start(on_stalled_start);
   return argc;
 }
 

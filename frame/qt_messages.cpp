@@ -17,9 +17,9 @@ std::atomic<bool> g_toolkit_starting = false;
 // Four of Qt's messages mean that the program cannot go on, and Qt would not
 // end it in a way the user understands. Each ends the process at once with
 // 1, from the middle of Qt's own code, where no destructor can run safely.
-// Seen in Qt 6.4 (Debian 12); the end-to-end start tests show the first on
-// Qt 6.8 (Debian 13) as well, while the tier there leaves out the test of an
-// address-space limit, which shows the other three.
+// Seen in Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13): the end-to-end tests
+// of the start without a display and under an address-space limit show them
+// on both.
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   // Qt ends a start that finds no usable window system (no DISPLAY, a dead X
   // server, no Wayland compositor) with a fatal message, advice to reinstall
@@ -41,9 +41,14 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
   if (g_toolkit_starting && text.contains(QLatin1String("failed to compile a keymap")) && address_space_exhausted()) {
     out_of_memory(kAllocationRefused);
   }
-  // The X connection closed for want of memory: the X library would end the
-  // program next, with its own English lines.
-  if (text.startsWith(QLatin1String("The X11 connection broke: Out of memory"))) out_of_memory(kAllocationRefused);
+  // The X connection closed for want of memory: Qt would end the program
+  // next, with its own English lines. Qt 6.4 names the X library's reason
+  // ("Out of memory"); Qt 6.8 gives only its number, 3, which is the X
+  // library's XCB_CONN_CLOSED_MEM_INSUFFICIENT.
+  if (text.startsWith(QLatin1String("The X11 connection broke")) &&
+      (text.contains(QLatin1String("Out of memory")) || text.contains(QLatin1String("(error 3)")))) {
+    out_of_memory(kAllocationRefused);
+  }
 }
 
 }  // namespace
