@@ -35,13 +35,13 @@
 #include "arith.h"
 #include "convert.h"
 #include "errors.h"
-#include "store_double.h"
 #include "ext80.h"
 #include "float_unit.h"
 #include "format.h"
 #include "pow10_table.h"
 #include "scan.h"
 #include "separator.h"
+#include "store_double.h"
 
 namespace {
 

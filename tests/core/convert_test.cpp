@@ -17,6 +17,7 @@
 #include "float_unit.h"
 #include "scan.h"
 #include "separator.h"
+#include "store_double.h"
 #include "test_support.h"
 
 namespace {
