@@ -130,15 +130,15 @@ void check_fields(std::string_view line) {
              op != "+" && op != "-" && op != "*" && op != "/") {
     expected = "invalid\toperator must be one of + - * /";
   } else {
-    const auto a = calc::unescape_field(line.substr(0, tab1));
-    const auto b = calc::unescape_field(line.substr(tab2 + 1));
+    const auto a = cli::unescape_field(line.substr(0, tab1));
+    const auto b = cli::unescape_field(line.substr(tab2 + 1));
     if (!a || !b) {
       expected = "invalid\tmalformed escape in an operand";
     } else {
-      calc::append_outcome(calc::calculate(*a, op[0], *b), expected);
+      cli::append_outcome(cli::calculate(*a, op[0], *b), expected);
     }
   }
-  const std::string answer = calc::answer_batch_line(line);
+  const std::string answer = cli::answer_batch_line(line);
   if (answer != expected) fail("the line's fields are read otherwise than one by one", line, answer);
 }
 
