@@ -45,10 +45,15 @@ repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 "$repo/tools/install-deps.sh" only debootstrap debian-archive-keyring git \
   || fail "cannot install debootstrap"
 
-# The mirror apt already uses here, from deb822 or one-line sources.
-mirror=$(sed -n 's/^URIs: *\([^ ]*\/debian\)\/\{0,1\}$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-[ -n "$mirror" ] || mirror=$(sed -n 's/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\/debian\)\/\{0,1\} .*/\2/p' \
-                               /etc/apt/sources.list 2>/dev/null | head -n 1)
+# The mirror apt already uses here, from deb822 or one-line sources. Either
+# kind may be missing (a root made by this script has only the one-line
+# list), and sed fails on a file it cannot read: that must not end the run.
+first_match() { { sed -n "$1" "${@:2}" 2>/dev/null || true; } | head -n 1; }
+shopt -s nullglob
+mirror=$(first_match 's/^URIs: *\([^ ]*\/debian\)\/\{0,1\}$/\1/p' /etc/apt/sources.list.d/*.sources /dev/null)
+shopt -u nullglob
+[ -n "$mirror" ] || mirror=$(first_match 's/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\/debian\)\/\{0,1\} .*/\2/p' \
+                                           /etc/apt/sources.list)
 mirror=${mirror:-http://deb.debian.org/debian}
 security=${mirror%/debian}/debian-security
 
