@@ -80,35 +80,43 @@ constexpr auto kSmallDivisors = [] {
   return divisors;
 }();
 
-constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+constexpr std::uint64_t kPow10Int[8] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
 
-// The word of the (fewer than eight) bytes from p to the text's end, the
-// bytes past the end zero (no digit). A text of eight bytes or more has a
-// whole word that ends where it ends: that word, shifted so that the bytes
-// before p drop out, costs one read in place of a few small ones.
-[[gnu::always_inline]] inline std::uint64_t load_tail(const char* begin, const char* p, std::size_t left) noexcept {
-  if (left != 0 && p + left - begin >= 8) return digits::load8(p + left - 8) >> (8 * (8 - left));
-  return digits::load_short(p, left);
-}
-
-// Reads the run of digits at p into x = x * 10 + digit, up to eight at a
-// time: each step reads a word (fewer bytes at the text's end, which begins
-// at `begin`), counts the digits it starts with and adds their value at
-// once. False as soon as there are more than nineteen, which would not fit.
-// Inlined, so that x and the count stay in registers.
-[[gnu::always_inline]] inline bool read_digits(const char* begin, const char*& p, const char* end, std::uint64_t& x,
-                                               std::size_t& count) noexcept {
-  for (;;) {
-    const auto left = static_cast<std::size_t>(end - p);
-    const std::uint64_t word = left >= 8 ? digits::load8(p) : load_tail(begin, p, left);
-    const int n = digits::leading_digits(word);
-    if (n == 0) return true;
-    count += static_cast<std::size_t>(n);
-    if (count > kExactDigits) return false;
-    x = x * kPow10Int[n] + digits::value_of_leading(word, n);
-    p += n;
-    if (n < 8) return true;
+// Reads the run of digits at p into x = x * 10 + digit, a word of eight
+// bytes at a time: each word's leading digits are counted and added at
+// once. Near the end of the text (which begins at `begin`) the word is the
+// text's last eight bytes, shifted so that those before p drop out and
+// zeros (no digit) follow; a text shorter than a word goes byte by byte.
+// The count it returns may pass nineteen; x has then wrapped, and the
+// caller declines. Inlined, so that x and p stay in registers.
+[[gnu::always_inline]] inline std::size_t read_digits(const char* begin, const char*& p, const char* end,
+                                                      std::uint64_t& x) noexcept {
+  const char* const start = p;
+  if (end - begin < 8) {
+    for (; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      x = x * 10 + digit;
+    }
+    return static_cast<std::size_t>(p - start);
   }
+  for (;;) {
+    const auto left = end - p;
+    if (left == 0) break;
+    const std::uint64_t word = left >= 8 ? digits::load8(p) : digits::load8(end - 8) >> (8 * (8 - left));
+    const int n = digits::leading_digits(word);
+    if (n == 8) {
+      x = x * 100'000'000 + digits::value8(word);
+      p += 8;
+      continue;
+    }
+    if (n != 0) {
+      x = x * kPow10Int[n] + digits::value_of_leading(word, n);
+      p += n;
+    }
+    break;
+  }
+  return static_cast<std::size_t>(p - start);
 }
 
 // Writes the result in whole 8-byte words. Stored field by field (a 2-byte
@@ -148,15 +156,14 @@ struct PlainText {
     ++p;
   }
   std::uint64_t integer = 0;
-  std::size_t all_digits = 0;
-  if (!read_digits(text.data(), p, end, integer, all_digits)) return false;
+  std::size_t all_digits = read_digits(text.data(), p, end, integer);
   std::size_t fraction_digits = 0;
   if (p != end && *p == separator) {
     ++p;
-    const std::size_t integer_digits = all_digits;
-    if (!read_digits(text.data(), p, end, integer, all_digits)) return false;
-    fraction_digits = all_digits - integer_digits;
+    fraction_digits = read_digits(text.data(), p, end, integer);
+    all_digits += fraction_digits;
   }
+  if (all_digits > kExactDigits) return false;
   if (all_digits == 0) return false;
 
   std::int32_t exponent = 0;
@@ -205,15 +212,47 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
 // most one step below 10^32: their values, from 10^-31 up to below 10^51,
 // lie in the double's normal range, where the store is the short rounding
 // alone (no subnormal, no overflow). False for other scalings.
-bool store_plain(const PlainText& t, double& d, unsigned& flags) noexcept {
+//
+// The same two roundings as plain_magnitude and ext_to_double_normal, on
+// the bare significand and exponent: the extended significand (the integer
+// exact, or its product or quotient by the power of ten rounded once to 64
+// bits, ties to even), then its top 53 bits rounded on the 11 below. Kept
+// free of Ext80 values, so that the whole path stays in a few registers.
+[[gnu::always_inline]] inline bool store_plain(const PlainText& t, double& d, unsigned& flags) noexcept {
+  __extension__ using u128 = unsigned __int128;
   if (t.n <= -32 || t.n >= 32) return false;
-  Ext80 x = plain_magnitude(t);
-  if (x.is_zero()) {
+  if (t.integer == 0) {
     d = t.negative ? -0.0 : 0.0;
     return true;
   }
-  if (t.negative) x = x.negated();
-  d = ext_to_double_normal(x, flags);
+  const int lead = std::countl_zero(t.integer);
+  std::uint64_t sig = t.integer << lead;
+  int exp = 63 - lead;  // the value is sig x 2^(exp - 63)
+  if (t.n > 0) {
+    // Two significands in [2^63, 2^64) multiply to [2^126, 2^128).
+    const Ext80 p = kPow10Small[t.n];
+    u128 product = u128{sig} * p.sig;
+    exp += p.biased_exp() - Ext80::kBias;
+    if ((product >> 127) != 0) {
+      ++exp;
+    } else {
+      product <<= 1;
+    }
+    sig = static_cast<std::uint64_t>(product >> 64);
+    const std::uint64_t below = static_cast<std::uint64_t>(product);
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    if (below > kHalf || (below == kHalf && (sig & 1) != 0)) {
+      if (++sig == 0) {
+        sig = Ext80::kIntegerBit;
+        ++exp;
+      }
+    }
+  } else if (t.n < 0) {
+    const ExtDivisor& b = kSmallDivisors[-t.n];
+    exp -= b.value.biased_exp() - Ext80::kBias;
+    sig = divide_significands(sig, b, exp);
+  }
+  d = double_from_significand(t.negative, exp, sig, flags);
   return true;
 }
 

@@ -107,22 +107,20 @@ __extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, s
   return q1;
 }
 
-// The same division for the common case alone: a and b normal and nonzero
-// (bit 63 of both significands set), their quotient normal; the operand
-// conversion divides its integer by a power of ten this way. No conditions
-// are reported. A test holds it to ext_div. Inline, so that the conversion
-// keeps the quotient in registers on its way to the double.
-inline Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
-  __extension__ using u128 = unsigned __int128;
+// The significand of a / b for normalised significands a and b.value.sig:
+// 64 quotient bits with the leading one at bit 63, rounded to nearest with
+// ties to even. Subtracts from `exp` the one the quotient loses when a is
+// below the divisor, and adds the one a rounding carry gains; the caller
+// supplies the difference of the two exponents.
+__extension__ inline std::uint64_t divide_significands(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
+  using u128 = unsigned __int128;
   const std::uint64_t d = b.value.sig;
-  // As in the general division: 64 quotient bits with the leading one at bit 63.
-  int biased = a.biased_exp() - b.value.biased_exp() + Ext80::kBias;
   u128 num;
-  if (a.sig >= d) {
-    num = u128{a.sig} << 63;
+  if (a >= d) {
+    num = u128{a} << 63;
   } else {
-    num = u128{a.sig} << 64;
-    biased -= 1;
+    num = u128{a} << 64;
+    exp -= 1;
   }
   std::uint64_t rem;
   std::uint64_t q = divide_by_reciprocal(num, d, b.reciprocal, rem);
@@ -131,9 +129,20 @@ inline Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
   if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {
     if (++q == 0) {
       q = Ext80::kIntegerBit;
-      ++biased;
+      ++exp;
     }
   }
+  return q;
+}
+
+// The same division for the common case alone: a and b normal and nonzero
+// (bit 63 of both significands set), their quotient normal; the operand
+// conversion divides its integer by a power of ten this way. No conditions
+// are reported. A test holds it to ext_div. Inline, so that the conversion
+// keeps the quotient in registers on its way to the double.
+inline Ext80 ext_div_normal(Ext80 a, const ExtDivisor& b) noexcept {
+  int biased = a.biased_exp() - b.value.biased_exp() + Ext80::kBias;
+  const std::uint64_t q = divide_significands(a.sig, b, biased);
   const std::uint16_t sign = (a.sign_exp ^ b.value.sign_exp) & Ext80::kSignMask;
   return Ext80{static_cast<std::uint16_t>(sign | biased), q};
 }
@@ -165,18 +174,25 @@ double ext_to_double_general(Ext80 x, unsigned& flags) noexcept;
 // rounding cannot carry out of the double range (2^-1022 <= |x| < 2^1023,
 // the integer bit set): the significand's top 53 bits rounded on the 11
 // below. Neither the subnormal nor the overflow steps are needed there.
-inline double ext_to_double_normal(Ext80 x, unsigned& flags) noexcept {
+// Given by its parts: the sign, the unbiased exponent (the value is sig x
+// 2^(exp - 63)) and the 64-bit significand.
+inline double double_from_significand(bool negative, int exp, std::uint64_t sig, unsigned& flags) noexcept {
   constexpr std::uint64_t kRestMask = (std::uint64_t{1} << 11) - 1;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 10;
-  const std::uint64_t rest = x.sig & kRestMask;
-  std::uint64_t kept = x.sig >> 11;  // 53 bits, the integer bit at bit 52
+  const std::uint64_t rest = sig & kRestMask;
+  std::uint64_t kept = sig >> 11;  // 53 bits, the integer bit at bit 52
   if (rest != 0) flags |= kFlagInexact;
   if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
   // A carry to bit 53 is the next binade: adding kept with its integer bit
   // to the exponent field does exactly that.
-  const std::uint64_t bits = (x.sign() ? std::uint64_t{1} << 63 : 0) +
-                             (static_cast<std::uint64_t>(x.biased_exp() - Ext80::kBias + 1022) << 52) + kept;
+  const std::uint64_t bits = (negative ? std::uint64_t{1} << 63 : 0) +
+                             (static_cast<std::uint64_t>(exp + 1022) << 52) + kept;
   return std::bit_cast<double>(bits);
+}
+
+// The same for an extended value.
+inline double ext_to_double_normal(Ext80 x, unsigned& flags) noexcept {
+  return double_from_significand(x.sign(), x.biased_exp() - Ext80::kBias, x.sig, flags);
 }
 
 }  // namespace calc
