@@ -216,8 +216,8 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
 // The same two roundings as plain_magnitude and ext_to_double_normal, on
 // the bare significand and exponent: the extended significand (the integer
 // exact, or its product or quotient by the power of ten rounded once to 64
-// bits, ties to even), then its top 53 bits rounded on the 11 below. Kept
-// free of Ext80 values, so that the whole path stays in a few registers.
+// bits, ties to even), then its top 53 bits rounded on the 11 below. No
+// extended value is formed on the way, so the path stays in registers.
 [[gnu::always_inline]] inline bool store_plain(const PlainText& t, double& d, unsigned& flags) noexcept {
   __extension__ using u128 = unsigned __int128;
   if (t.n <= -32 || t.n >= 32) return false;
