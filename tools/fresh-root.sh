@@ -109,11 +109,15 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
 fi
 
 # Inside: mounts private to this run, a PID namespace so that nothing the
-# command starts outlives it, the baseline installed first.
+# command starts outlives it, the baseline installed first. The root is
+# bound onto itself, so that it is a mount point of its own: a run inside
+# it (the Debian 13 tier of ./test.sh in a fresh Debian 12 root) can then
+# make its mounts private in turn, which fails on a plain directory.
 inner=$(cat <<'EOF'
 set -e
 root=$1; shift
 mount --make-rprivate /
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
