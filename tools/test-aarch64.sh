@@ -31,7 +31,7 @@ fi
 tools/install-deps.sh core
 want=(g++-aarch64-linux-gnu qemu-user googletest cmake make
       qt6-base-dev qt6-base-dev:arm64
-      dpkg-dev file lintian
+      dpkg-dev file lintian appstream
       fonts-dejavu-core xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
       at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 python3-xlib)
 tools/install-deps.sh only "${want[@]}"

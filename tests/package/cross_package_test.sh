@@ -21,7 +21,7 @@ trap 'rm -rf "$workdir"' EXIT
 . "$here/packages.sh"
 
 build_packages "$build_dir" "$arch"
-# The same bar as the native package.
+# The same bar as the native package: lintian and the AppStream validation.
 judge_by_lintian
 
 for file in "$deb" "$dbgsym"; do

@@ -52,17 +52,8 @@ dpkg_locked() {
 # --- Build the package --------------------------------------------------
 build_packages "$build_dir" "$(dpkg --print-architecture)"
 
-# Debian's checks, pedantic ones included: no error and no warning. What
-# lintian still notes (only info) is listed with its reason in the README.
-# lintian from 2.117 (Debian 13) runs the AppStream validator on the
-# package and warns at any finding; the AppStream check below runs the same
-# validation with its few findings allowed one by one, and fails on any
-# other. Older lintian knows no such tag and refuses to suppress it.
-lintian_args=()
-if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
-  lintian_args+=(--suppress-tags appstream-metadata-validation-failed)
-fi
-judge_by_lintian "${lintian_args[@]}"
+# Debian's checks and the AppStream validation (packages.sh).
+judge_by_lintian
 
 # What the program needs at run time and dpkg-shlibdeps cannot see: the font
 # its form is laid out in is loaded by name. Qt's German texts are only
@@ -123,26 +114,6 @@ installed=1
 dpkg_locked -i "$deb" || { cat "$workdir/dpkg.log" >&2; echo "FAIL: dpkg -i" >&2; exit 1; }
 
 desktop-file-validate "$desktop_file" || fail "desktop-file-validate $desktop_file"
-# Every finding fails but these, each for its reason:
-# - cid-desktopapp-is-not-rdns: the component is named after the desktop
-#   entry, as the project has no domain to build a reverse-DNS name from
-#   (and a borrowed one would claim what is not ours);
-# - url-homepage-missing, developer-id-missing (AppStream 1.0): for the same
-#   reason there is no homepage to link, and no reverse-DNS id for the
-#   developer (an id of another form is a warning);
-# - unknown-tag developer: AppStream before 1.0 (Debian 12) does not know
-#   the <developer> element that replaced <developer_name>, and ignores it.
-# The package's files are validated together, as lintian does: the
-# metainfo with the desktop entry and the icons it names.
-appstreamcli validate-tree --pedantic --no-net "$workdir/unpacked" >"$workdir/appstream.log" 2>&1 || true
-sed 's/^/appstreamcli: /' "$workdir/appstream.log"
-grep -q "^${metainfo#/}\$\|^$(basename "$metainfo")\$" "$workdir/appstream.log" ||
-  fail "appstreamcli validate-tree found no $(basename "$metainfo")"
-unexpected=$(sed -n 's/^ *\([EWI]: \)/\1/p' "$workdir/appstream.log" |
-  grep -vE '^W: p_rechner:[0-9]+: cid-desktopapp-is-not-rdns p_rechner$' |
-  grep -vE '^W: p_rechner:~: url-homepage-missing$' |
-  grep -vE '^I: p_rechner:[0-9]+: (developer-id-missing|unknown-tag developer)$' || true)
-[ -z "$unexpected" ] || fail "appstreamcli validate-tree --pedantic: $unexpected"
 
 # Found in an English and in a German session: English texts with German
 # translations, and the words a user searches for in either language.

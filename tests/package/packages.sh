@@ -32,13 +32,49 @@ build_packages() {
   version=$(dpkg-deb -f "$deb" Version)
 }
 
-# judge_by_lintian [LINTIAN_OPTIONS...]: no error and no warning on either
-# package; what lintian still notes is listed (with its reasons in the
-# README).
+# judge_by_lintian: Debian's checks, pedantic ones included: no error and no
+# warning on either package; what lintian still notes (only info) is listed,
+# with its reasons in the README. lintian from 2.117 (Debian 13) runs the
+# AppStream validator on the package and warns at any finding; the AppStream
+# check (judge_appstream) runs the same validation with its few findings
+# allowed one by one, and fails on any other, so lintian's tag for it is
+# suppressed there. Older lintian knows no such tag and refuses to suppress
+# it.
 judge_by_lintian() {
-  lintian -EvIL +pedantic --fail-on error,warning "$@" "$deb" "$dbgsym" >"$workdir/lintian.log" 2>&1 ||
+  local args=()
+  if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    args+=(--suppress-tags appstream-metadata-validation-failed)
+  fi
+  lintian -EvIL +pedantic --fail-on error,warning "${args[@]}" "$deb" "$dbgsym" >"$workdir/lintian.log" 2>&1 ||
     fail "lintian: $(grep -E '^[EW]: ' "$workdir/lintian.log" || cat "$workdir/lintian.log")"
   grep -E '^[A-Z]: ' "$workdir/lintian.log" | sed 's/^/lintian: /' || true
+  judge_appstream
+}
+
+# judge_appstream: the package's files validated together, as lintian does:
+# the metainfo with the desktop entry and the icons it names. Every finding
+# fails but these, each for its reason:
+# - cid-desktopapp-is-not-rdns: the component is named after the desktop
+#   entry, as the project has no domain to build a reverse-DNS name from
+#   (and a borrowed one would claim what is not ours);
+# - url-homepage-missing, developer-id-missing (AppStream 1.0): for the same
+#   reason there is no homepage to link, and no reverse-DNS id for the
+#   developer (an id of another form is a warning);
+# - unknown-tag developer: AppStream before 1.0 (Debian 12) does not know
+#   the <developer> element that replaced <developer_name>, and ignores it.
+judge_appstream() {
+  local tree=$workdir/appstream-tree metainfo=usr/share/metainfo/p_rechner.metainfo.xml unexpected
+  rm -rf "$tree"
+  dpkg-deb -x "$deb" "$tree"
+  appstreamcli validate-tree --pedantic --no-net "$tree" >"$workdir/appstream.log" 2>&1 || true
+  sed 's/^/appstreamcli: /' "$workdir/appstream.log"
+  grep -q "^${metainfo}\$\|^$(basename "$metainfo")\$" "$workdir/appstream.log" ||
+    fail "appstreamcli validate-tree found no $(basename "$metainfo")"
+  unexpected=$(sed -n 's/^ *\([EWI]: \)/\1/p' "$workdir/appstream.log" |
+    grep -vE '^W: p_rechner:[0-9]+: cid-desktopapp-is-not-rdns p_rechner$' |
+    grep -vE '^W: p_rechner:~: url-homepage-missing$' |
+    grep -vE '^I: p_rechner:[0-9]+: (developer-id-missing|unknown-tag developer)$' || true)
+  [ -z "$unexpected" ] || fail "appstreamcli validate-tree --pedantic: $unexpected"
 }
 
 # check_debug_symbols FILE NAME: the -dbgsym package, unpacked into
