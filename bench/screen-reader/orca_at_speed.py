@@ -117,7 +117,7 @@ def one_run(program_path, ms, calculations, wait_s, scratch):
         log.quiet()
         program_output = open(os.path.join(scratch, "program-stderr.txt"), "w")
         program = subprocess.Popen([program_path], env=env, stderr=program_output)
-        said = log.wait_for(["Erster Operand Text"], timeout=60)
+        said = log.hear(["Erster Operand Text"], timeout=60)
         if not orca.in_order(said, ["Erster Operand Text"]):
             raise RuntimeError(f"the window was not announced: {said}")
         log.quiet()
