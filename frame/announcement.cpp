@@ -4,25 +4,51 @@
 #include <QAccessibleObject>
 #include <QWidget>
 
+#include <cstddef>
+#include <vector>
+
 namespace frame {
 namespace {
 
-// The notification object of one window, a child of it that lives as long
-// as the window does. It is hidden until the first announcement. Its message is
-// the text of a label inside it, which is how screen readers expect a
-// notification: Orca speaks "Benachrichtigung" and the label, shows the
-// label in braille and keeps it in its list of notifications.
+// One notification of a window, a child of it that lives as long as the
+// window does. It is hidden until its first message. Its message is the text
+// of a label inside it, which is how screen readers expect a notification:
+// Orca speaks "Benachrichtigung" and the label, shows the label in braille
+// and keeps it in its list of notifications.
 class Announcement : public QObject {
  public:
-  static constexpr const char* kName = "frame_announcement";
-
-  explicit Announcement(QWidget* window) : QObject(window), text(new QObject(this)) {
-    setObjectName(QLatin1String(kName));
-  }
+  explicit Announcement(QWidget* window) : QObject(window), text(new QObject(this)) {}
 
   QObject* const text;  // the label's object
   QString message;
   bool showing = false;
+};
+
+// A window's notifications, taken in turn. A screen reader that is behind
+// reads a notification when it gets to its event, by asking for its label
+// then, and skips an event about an object when a later one of the same kind
+// about the same object waits in its queue (Orca does). With one
+// notification for every message, each is still there with its own text
+// when its turn comes, for as many messages as there are notifications.
+class Announcements : public QObject {
+ public:
+  static constexpr const char* kName = "frame_announcements";
+  // Messages come no faster than a person presses keys, and a screen
+  // reader more than a few of them behind has worse troubles.
+  static constexpr std::size_t kCount = 8;
+
+  explicit Announcements(QWidget* window) : QObject(window), window_(window) { setObjectName(QLatin1String(kName)); }
+
+  Announcement* next() {
+    if (used_.size() < kCount) return used_.emplace_back(new Announcement(window_));
+    turn_ = (turn_ + 1) % kCount;
+    return used_[turn_];
+  }
+
+ private:
+  QWidget* const window_;
+  std::vector<Announcement*> used_;
+  std::size_t turn_ = kCount - 1;
 };
 
 Announcement* announcement_of(QObject* object) {
@@ -95,9 +121,10 @@ void announce(QWidget* widget, const QString& message) {
   static const bool factory_installed = (QAccessible::installFactory(&announcement_accessible), true);
   (void)factory_installed;
   QWidget* window = widget->window();
-  auto* announcement = announcement_of(
-      window->findChild<QObject*>(QLatin1String(Announcement::kName), Qt::FindDirectChildrenOnly));
-  if (announcement == nullptr) announcement = new Announcement(window);
+  auto* announcements = dynamic_cast<Announcements*>(
+      window->findChild<QObject*>(QLatin1String(Announcements::kName), Qt::FindDirectChildrenOnly));
+  if (announcements == nullptr) announcements = new Announcements(window);
+  Announcement* announcement = announcements->next();
   // A notification is spoken when it is reported shown. Once shown it stays
   // so, and each message reports it shown again: hiding it first would
   // double the events for every message, and a screen reader that falls

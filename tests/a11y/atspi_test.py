@@ -227,7 +227,10 @@ def calculate(controls, announcements):
     check("the result announced, its text told first", announcements.wait(2),
           [("name", "Ergebnis 50"), ("shown", "Ergebnis 50")])
     press(controls["Mal"])
-    check("the same result announced again", announcements.wait(1), [("shown", "Ergebnis 50")])
+    # Again, in the next of the window's notifications: each message has one
+    # of its own, so that a reader that is behind still finds it there.
+    check("the same result announced again", announcements.wait(2),
+          [("name", "Ergebnis 50"), ("shown", "Ergebnis 50")])
     sign = controls["Rechenzeichen"]
     sign.clear_cache()
     check("operator sign named with the sign after Mal", sign.get_name(), "Rechenzeichen Mal")

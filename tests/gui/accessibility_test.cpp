@@ -28,20 +28,21 @@ char* toString(const TextSegment& segment) {
 
 namespace {
 
-// What the window's notification for screen readers says now; empty when
-// it has none or it is hidden. (Qt sends no events to assistive technology
-// on the offscreen platform; the AT-SPI and Orca tests see them go out.)
-QString announcement(QWidget& window) {
+// What the window's notifications for screen readers say now, in the order
+// they were made; a hidden one says nothing. (Qt sends no events to
+// assistive technology on the offscreen platform; the AT-SPI and Orca tests
+// see them go out.)
+QStringList announcements(QWidget& window) {
+  QStringList messages;
   for (QObject* child : window.children()) {
     QAccessibleInterface* object = QAccessible::queryAccessibleInterface(child);
-    if (object != nullptr && object->role() == QAccessible::Notification) {
-      if (object->state().invisible || object->childCount() != 1) return {};
-      QAccessibleInterface* label = object->child(0);
-      return label->role() == QAccessible::StaticText && !label->state().invisible ? label->text(QAccessible::Name)
-                                                                                    : QString();
+    if (object == nullptr || object->role() != QAccessible::Notification || object->state().invisible) continue;
+    QAccessibleInterface* label = object->childCount() == 1 ? object->child(0) : nullptr;
+    if (label != nullptr && label->role() == QAccessible::StaticText && !label->state().invisible) {
+      messages << label->text(QAccessible::Name);
     }
   }
-  return {};
+  return messages;
 }
 
 class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture<TForm1> {
@@ -247,19 +248,34 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
   // a notification.
   void results_are_announced() {
     TForm1& form = shown_form();
-    QCOMPARE(announcement(form), QString());
+    QCOMPARE(announcements(form), QStringList());
     QTest::keyClicks(form.EZ1, "12,5");
     QTest::keyClick(form.EZ1, Qt::Key_Tab);
     QTest::keyClicks(form.EZ2, "4");
     form.BMal->setFocus();
     QTest::keyClick(form.BMal, Qt::Key_Return);
-    QCOMPARE(announcement(form), QStringLiteral("Ergebnis 50"));
+    QCOMPARE(announcements(form), QStringList{QStringLiteral("Ergebnis 50")});
     QCOMPARE(QApplication::focusWidget(), form.BMal);
 
     form.BLoeschen->setFocus();
     QTest::keyClick(form.BLoeschen, Qt::Key_Return);
-    QCOMPARE(announcement(form), QString::fromUtf8("Alles gel\u00f6scht"));
+    QVERIFY(announcements(form).contains(QString::fromUtf8("Alles gel\u00f6scht")));
     QCOMPARE(QApplication::focusWidget(), form.BLoeschen);
+  }
+
+  // A screen reader that falls behind reads a notification when it gets to
+  // it, results typed faster than it speaks included: each message must
+  // still be there then in a notification of its own, not only the latest.
+  void each_announcement_keeps_its_message() {
+    TForm1& form = shown_form();
+    QStringList said;
+    for (int first = 1; first <= 8; ++first) {
+      form.EZ1->setText(QString::number(first));
+      form.EZ2->setText(QStringLiteral("1"));
+      QTest::keyClick(form.BPlus, Qt::Key_Return);
+      said << QStringLiteral("Ergebnis %1").arg(first + 1);
+    }
+    QCOMPARE(announcements(form), said);
   }
 
   // A command that fails writes no result: its box speaks for itself.
@@ -269,7 +285,7 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
     form.EZ2->setText(QStringLiteral("0"));
     rechner_test::when_modal([](QWidget* box) { box->close(); });
     form.BDurchClick();
-    QCOMPARE(announcement(form), QString());
+    QCOMPARE(announcements(form), QStringList());
   }
 };
 
