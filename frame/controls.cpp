@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -279,8 +280,31 @@ void TEdit::focusInEvent(QFocusEvent* event) {
   }
 }
 
+namespace {
+
+// The handler events went to before a field began to lose the focus; none
+// while Qt hands them straight to assistive technology.
+QAccessible::UpdateHandler handler_outside_focus_out = nullptr;
+
+// Hands on every event but the news of a changed selection.
+void all_but_selection_news(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::TextSelectionChanged) return;
+  const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handler_outside_focus_out);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(self);
+}
+
+}  // namespace
+
 void TEdit::focusOutEvent(QFocusEvent* event) {
+  // The line edit drops its selection as the focus moves on, and would tell
+  // screen readers: they would say "no longer selected" of a field the user
+  // has just left, before the field the user comes to. Entering a field
+  // tells its selection anew. A screen reader that has fallen behind also
+  // goes through all it has queued for every selection it is told of.
+  handler_outside_focus_out = QAccessible::installUpdateHandler(&all_but_selection_news);
   QLineEdit::focusOutEvent(event);
+  QAccessible::installUpdateHandler(handler_outside_focus_out);
   update_caret(false);
 }
 

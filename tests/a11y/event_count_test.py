@@ -92,12 +92,15 @@ def main():
         key("Tab")
         type_text("4")
 
-        # Entering a field with text, by Shift+Tab and by Tab.
-        for what, keys, name in [("Shift+Tab", "shift+Tab", FIRST), ("Tab", "Tab", SECOND)]:
+        # Entering a field with text, by Shift+Tab and by Tab; the second
+        # leaves a field whose text the first selected.
+        for what, keys, name, left in [("Shift+Tab", "shift+Tab", FIRST, SECOND), ("Tab", "Tab", SECOND, FIRST)]:
             events = recorder.step(lambda: key(keys), focused_on(name))
             info(f"{what} into {name}: {tally(events)}")
             check(f"{what} into {name} with text announces its selection once",
                     len(of(events, "object:text-selection-changed", name)), 1)
+            check(f"{what} out of {left}: the selection it drops goes untold",
+                    of(events, "object:text-selection-changed", left), [])
 
         # To Plus and compute, then Minus: each result one report that the
         # notification shows, and not one that it hides.
