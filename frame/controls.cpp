@@ -282,29 +282,71 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 
 namespace {
 
-// The handler events went to before a field began to lose the focus; none
-// while Qt hands them straight to assistive technology.
-QAccessible::UpdateHandler handler_outside_focus_out = nullptr;
+// What a field keeps from screen readers of its selection while it loses
+// the focus or handles a key, and the handler events went to before (none
+// while Qt hands them straight to assistive technology).
+struct SelectionNews {
+  const QLineEdit* field;
+  bool any;               // all of it
+  bool text_changed;      // seen so far: the text changed
+  QAccessible::UpdateHandler handler_before;
+  SelectionNews* before;  // the one in force before this one
+};
+SelectionNews* selection_news_kept = nullptr;
 
-// Hands on every event but the news of a changed selection.
-void all_but_selection_news(QAccessibleEvent* event) {
-  if (event->type() == QAccessible::TextSelectionChanged) return;
-  const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handler_outside_focus_out);
+void hand_on_but_kept_selection_news(QAccessibleEvent* event) {
+  SelectionNews& kept = *selection_news_kept;
+  if (event->object() == kept.field) {
+    switch (event->type()) {
+      case QAccessible::TextInserted:
+      case QAccessible::TextRemoved:
+      case QAccessible::TextUpdated:
+        kept.text_changed = true;
+        break;
+      case QAccessible::TextSelectionChanged:
+        if (kept.any || (kept.text_changed && !kept.field->hasSelectedText())) return;
+        break;
+      default:
+        break;
+    }
+  }
+  const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(kept.handler_before);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(self);
 }
 
+// Keeps the news while it lives.
+class KeepSelectionNews {
+ public:
+  KeepSelectionNews(const QLineEdit* field, bool any)
+      : news_{field, any, false, QAccessible::installUpdateHandler(&hand_on_but_kept_selection_news),
+              selection_news_kept} {
+    selection_news_kept = &news_;
+  }
+  ~KeepSelectionNews() {
+    selection_news_kept = news_.before;
+    QAccessible::installUpdateHandler(news_.handler_before);
+  }
+  KeepSelectionNews(const KeepSelectionNews&) = delete;
+  KeepSelectionNews& operator=(const KeepSelectionNews&) = delete;
+
+ private:
+  SelectionNews news_;
+};
+
 }  // namespace
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
-  // The line edit drops its selection as the focus moves on, and would tell
-  // screen readers: they would say "no longer selected" of a field the user
-  // has just left, before the field the user comes to. Entering a field
-  // tells its selection anew. A screen reader that has fallen behind also
-  // goes through all it has queued for every selection it is told of.
-  handler_outside_focus_out = QAccessible::installUpdateHandler(&all_but_selection_news);
-  QLineEdit::focusOutEvent(event);
-  QAccessible::installUpdateHandler(handler_outside_focus_out);
+  {
+    // The line edit drops its selection as the focus moves on, and would
+    // tell screen readers: they would say "no longer selected" of a field
+    // the user has just left, before the field the user comes to. Entering
+    // a field tells its selection anew. A screen reader that has fallen
+    // behind also goes through all it has queued for every selection it is
+    // told of.
+    const KeepSelectionNews untold(this, /*any=*/true);
+    QLineEdit::focusOutEvent(event);
+  }
   update_caret(false);
 }
 
@@ -357,6 +399,11 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // Typing over a selection or deleting it also drops the selection; the
+  // changed text tells screen readers so, and the news of the selection
+  // would only have them say "no longer selected" between the keys. A key
+  // that selects is told as ever.
+  const KeepSelectionNews implied(this, /*any=*/false);
   QLineEdit::keyPressEvent(event);
 }
 

@@ -102,11 +102,21 @@ def main():
             check(f"{what} out of {left}: the selection it drops goes untold",
                     of(events, "object:text-selection-changed", left), [])
 
+        # Typing over the selection: the changed text tells that the
+        # selection went; a key that selects is told.
+        selection = "object:text-selection-changed"
+        events = recorder.step(lambda: type_text("5"), lambda ev: of(ev, "object:text-changed:insert", SECOND))
+        info(f"typing over the selection in {SECOND}: {tally(events)}")
+        check("typing over the selection: the text's change told", len(of(events, "object:text-changed:insert", SECOND)), 1)
+        check("typing over the selection: the selection it drops goes untold", of(events, selection), [])
+        events = recorder.step(lambda: key("shift+Home"), lambda ev: of(ev, selection, SECOND))
+        check("Shift+Home: the selection told", len(of(events, selection, SECOND)), 1)
+
         # To Plus and compute, then Minus: each result one report that the
         # notification shows, and not one that it hides.
         key("Tab", "Tab")
         wait_for(lambda: program.control(PLUS).get_state_set().contains(Atspi.StateType.FOCUSED))
-        for button, result in [(PLUS, "16"), (MINUS, "8")]:
+        for button, result in [(PLUS, "17"), (MINUS, "7")]:
             if button != PLUS:
                 recorder.step(lambda: key("Tab"), focused_on(button))
             events = recorder.step(lambda: key("Return"), shown)
