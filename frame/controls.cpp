@@ -264,22 +264,6 @@ void TEdit::enter() {
   select_whole_text();
 }
 
-void TEdit::focusInEvent(QFocusEvent* event) {
-  // Before the line edit starts its blink timer.
-  update_caret(true);
-  QLineEdit::focusInEvent(event);
-  switch (event->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-      select_whole_text();
-      break;
-    default:  // a mouse click places the caret itself; reactivation keeps what was
-      break;
-  }
-}
-
 namespace {
 
 // What a field keeps from screen readers of its selection while it loses
@@ -336,14 +320,33 @@ class KeepSelectionNews {
 
 }  // namespace
 
+void TEdit::focusInEvent(QFocusEvent* event) {
+  // Before the line edit starts its blink timer.
+  update_caret(true);
+  // The focus tells screen readers of the field whole, its selection with
+  // it ("12,5 ausgewählt"); news of the selection, which would come before
+  // the focus, would only be read out about a field not yet entered.
+  const KeepSelectionNews untold(this, /*any=*/true);
+  QLineEdit::focusInEvent(event);
+  switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+      select_whole_text();
+      break;
+    default:  // a mouse click places the caret itself; reactivation keeps what was
+      break;
+  }
+}
+
 void TEdit::focusOutEvent(QFocusEvent* event) {
   {
     // The line edit drops its selection as the focus moves on, and would
     // tell screen readers: they would say "no longer selected" of a field
-    // the user has just left, before the field the user comes to. Entering
-    // a field tells its selection anew. A screen reader that has fallen
-    // behind also goes through all it has queued for every selection it is
-    // told of.
+    // the user has just left, before the field the user comes to. A screen
+    // reader that has fallen behind also goes through all it has queued for
+    // every selection it is told of.
     const KeepSelectionNews untold(this, /*any=*/true);
     QLineEdit::focusOutEvent(event);
   }

@@ -93,12 +93,14 @@ def main():
         type_text("4")
 
         # Entering a field with text, by Shift+Tab and by Tab; the second
-        # leaves a field whose text the first selected.
+        # leaves a field whose text the first selected. The focus alone
+        # tells: a screen reader reads the field with its selection.
         for what, keys, name, left in [("Shift+Tab", "shift+Tab", FIRST, SECOND), ("Tab", "Tab", SECOND, FIRST)]:
             events = recorder.step(lambda: key(keys), focused_on(name))
             info(f"{what} into {name}: {tally(events)}")
-            check(f"{what} into {name} with text announces its selection once",
-                    len(of(events, "object:text-selection-changed", name)), 1)
+            check(f"{what} into {name}: the focus told once", len(of(events, "focus:", name)), 1)
+            check(f"{what} into {name} with text: the selection it makes goes untold",
+                    of(events, "object:text-selection-changed", name), [])
             check(f"{what} out of {left}: the selection it drops goes untold",
                     of(events, "object:text-selection-changed", left), [])
 

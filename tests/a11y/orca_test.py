@@ -138,6 +138,7 @@ def main():
 
 def run(log, program, button):
     tab_round(log, button)
+    selecting_after_typing(log)
     if not word_by_word(log, program):
         return
     result_on_mal(log, button)
@@ -179,6 +180,19 @@ def tab_round(log, button):
     said += log.quiet()
     check("the first field reads its whole value", in_order(said, ["Erster Operand Text", "12,5 ausgewählt"]),
           detail=f"- it said {said}")
+
+
+def selecting_after_typing(log):
+    """Typing over the selected value, then selecting what was typed: Orca
+    must read the new selection, not take it for what is left of the old
+    one. The field gets its value back."""
+    type_text("7")
+    log.quiet()
+    said = expect(log, "Shift+Home after typing over the selection", lambda: key("shift+Home"), ["7", "ausgewählt"])
+    check("nothing read as no longer selected", not any("nicht" in utterance for utterance in said),
+          detail=f"- it said {said}")
+    type_text("12,5")
+    log.quiet()
 
 
 def word_by_word(log, program):
