@@ -294,9 +294,13 @@ void hand_on_but_kept_selection_news(QAccessibleEvent* event) {
         break;
     }
   }
+  // On to the handler before, with what was kept before: one field's keys
+  // may move the focus out of another.
+  selection_news_kept = kept.before;
   const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(kept.handler_before);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(self);
+  selection_news_kept = &kept;
 }
 
 // Keeps the news while it lives.
