@@ -26,47 +26,12 @@ QFont make_font(const FontDescription& description, int pixel_height) {
   return font;
 }
 
-constexpr const char* kClientAreaName = "frame_client_area";
-
 // A form is a window to assistive technology, which a screen reader announces
 // by its caption when it becomes active; Qt would present a plain top-level
-// widget as an unnamed pane (seen with Qt 6.4). Its one child is the client
-// area with the controls. The scroll area and its viewport in between are
-// left out: they only matter in a window too small for its controls, and a
-// screen reader works out every ancestor of the focus again on each focus
-// change, each selection and each text change, asking the program over the
-// bus; with two levels more it fell behind fast typing.
-class AccessibleForm : public QAccessibleWidget {
- public:
-  explicit AccessibleForm(TForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
-
-  int childCount() const override { return 1; }
-  QAccessibleInterface* child(int index) const override {
-    return index == 0 ? QAccessible::queryAccessibleInterface(client_area()) : nullptr;
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    return child != nullptr && child->object() == client_area() ? 0 : -1;
-  }
-
- private:
-  QWidget* client_area() const { return static_cast<TForm*>(widget())->client_area(); }
-};
-
-class AccessibleClientArea : public QAccessibleWidget {
- public:
-  explicit AccessibleClientArea(QWidget* client_area) : QAccessibleWidget(client_area, QAccessible::Client) {}
-
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(widget()->window()); }
-};
-
+// widget as an unnamed pane (seen with Qt 6.4).
 QAccessibleInterface* form_accessible(const QString& /*class_name*/, QObject* object) {
-  if (auto* form = qobject_cast<TForm*>(object)) return new AccessibleForm(form);
-  auto* widget = qobject_cast<QWidget*>(object);
-  if (widget != nullptr && widget->objectName() == QLatin1String(kClientAreaName)) {
-    auto* form = qobject_cast<TForm*>(widget->window());
-    if (form != nullptr && form->client_area() == widget) return new AccessibleClientArea(widget);
-  }
-  return nullptr;
+  auto* form = qobject_cast<TForm*>(object);
+  return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
 }
 
 }  // namespace
@@ -115,7 +80,6 @@ TForm::TForm(const FormDescription& description, int pixels_per_inch)
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   client_ = new QWidget;
-  client_->setObjectName(QLatin1String(kClientAreaName));
   client_->setBackgroundRole(QPalette::Window);
   client_->setAutoFillBackground(true);
   scroll_->setWidget(client_);
