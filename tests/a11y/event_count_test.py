@@ -76,6 +76,11 @@ def focused_on(name):
     return lambda events: any(e[0] == "object:state-changed:focused" and e[2] == name and e[3] for e in events)
 
 
+def entered(name):
+    """The focus on name, as both its state and the focus event tell."""
+    return lambda events: focused_on(name)(events) and any(e[0] == "focus:" and e[2] == name for e in events)
+
+
 def shown(events):
     return any(e[0] == "object:state-changed:showing" and e[1] == Atspi.Role.NOTIFICATION for e in events)
 
@@ -96,7 +101,7 @@ def main():
         # leaves a field whose text the first selected. The focus alone
         # tells: a screen reader reads the field with its selection.
         for what, keys, name, left in [("Shift+Tab", "shift+Tab", FIRST, SECOND), ("Tab", "Tab", SECOND, FIRST)]:
-            events = recorder.step(lambda: key(keys), focused_on(name))
+            events = recorder.step(lambda: key(keys), entered(name))
             info(f"{what} into {name}: {tally(events)}")
             check(f"{what} into {name}: the focus told once", len(of(events, "focus:", name)), 1)
             check(f"{what} into {name} with text: the selection it makes goes untold",
