@@ -266,9 +266,9 @@ void TEdit::enter() {
 
 namespace {
 
-// What a field keeps from screen readers of its selection while it loses
-// the focus or handles a key, and the handler events went to before (none
-// while Qt hands them straight to assistive technology).
+// What a field keeps from screen readers of its selection while it gains or
+// loses the focus or handles a key, and the handler events went to before
+// (none while Qt hands them straight to assistive technology).
 struct SelectionNews {
   const QLineEdit* field;
   bool any;               // all of it
