@@ -58,15 +58,20 @@ def wait_for(probe, timeout=WAIT_S, interval=0.05):
         time.sleep(interval)
 
 
-def settled(probe, timeout=WAIT_S, times=3):
+def settled(probe, timeout=WAIT_S, times=3, steady_s=0.0):
     """Waits until probe() gives the same value, not None, times polls in a
-    row (a window that is being placed and sized, a picture being drawn);
+    row and for at least steady_s seconds (a window that is being placed and
+    sized, a picture being drawn, a style's transition running its course);
     returns it, or None when the time is up first."""
     seen = []
+    since = [time.monotonic()]
 
     def same():
         seen.append(probe())
-        return seen[-1] is not None and seen[-times:] == [seen[-1]] * times
+        if len(seen) < 2 or seen[-1] != seen[-2]:
+            since[0] = time.monotonic()
+        return (seen[-1] is not None and seen[-times:] == [seen[-1]] * times
+                and time.monotonic() - since[0] >= steady_s)
     return seen[-1] if wait_for(same, timeout) else None
 
 

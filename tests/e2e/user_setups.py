@@ -60,13 +60,23 @@ def shot(shots, name):
     return os.path.join(shots, f"{name}.png") if shots else None
 
 
+# Longer than a style's own transition of a field's frame as the focus goes:
+# Adwaita's takes 0.15 to 0.3 s on an idle machine, and three pictures in a
+# row can fall inside it.
+STYLE_TRANSITION_S = 1.0
+
+
 def drawn(program, field, save_as, unlike=None):
-    """The field with a margin of 1 once it is drawn: unlike the picture
-    given (one from before a change of focus, which the style may take a
-    moment to repaint), and three pictures in a row agreeing."""
+    """The field with a margin of 1 once it is drawn: three pictures in a
+    row agreeing. After a change of focus (unlike: the picture from before),
+    a picture unlike that one and the same for longer than a style's
+    transition; a field with the focus never stays the same that long, its
+    caret blinks."""
+    steady_s = 0.0
     if unlike is not None:
         wait_for(lambda: program.picture(field, margin=1).pixels != unlike.pixels, timeout=5)
-    settled(lambda: program.picture(field, margin=1).pixels, timeout=5)
+        steady_s = STYLE_TRANSITION_S
+    settled(lambda: program.picture(field, margin=1).pixels, timeout=10, steady_s=steady_s)
     return program.picture(field, margin=1, save_as=save_as)
 
 
