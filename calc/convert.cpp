@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -73,48 +72,24 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
-// The divisors of scale_pow10's first step, 10^0 to 10^31.
-constexpr auto kSmallDivisors = [] {
-  std::array<ExtDivisor, 32> divisors{};
-  for (std::size_t i = 0; i < divisors.size(); ++i) divisors[i] = ExtDivisor::of(kPow10Small[i]);
-  return divisors;
-}();
-
-constexpr std::uint64_t kPow10Int[8] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
-
-// Reads the run of digits at p into x = x * 10 + digit, a word of eight
-// bytes at a time: each word's leading digits are counted and added at
-// once. Near the end of the text (which begins at `begin`) the word is the
-// text's last eight bytes, shifted so that those before p drop out and
-// zeros (no digit) follow; a text shorter than a word goes byte by byte.
-// The count it returns may pass nineteen; x has then wrapped, and the
+// Reads the run of digits at p into x = x * 10 + digit: eight at a time
+// while the next eight bytes are all digits, then byte by byte. The byte
+// steps are short and their branches well predicted, so they outrun a
+// count of a word's leading digits, which the next read would have to wait
+// for. The count it returns may pass nineteen; x has then wrapped, and the
 // caller declines. Inlined, so that x and p stay in registers.
-[[gnu::always_inline]] inline std::size_t read_digits(const char* begin, const char*& p, const char* end,
-                                                      std::uint64_t& x) noexcept {
+[[gnu::always_inline]] inline std::size_t read_digits(const char*& p, const char* end, std::uint64_t& x) noexcept {
   const char* const start = p;
-  if (end - begin < 8) {
-    for (; p != end; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-      if (digit > 9) break;
-      x = x * 10 + digit;
-    }
-    return static_cast<std::size_t>(p - start);
+  while (end - p >= 8) {
+    const std::uint64_t word = digits::load8(p);
+    if (!digits::all_digits(word)) break;
+    x = x * 100'000'000 + digits::value8(word);
+    p += 8;
   }
-  for (;;) {
-    const auto left = end - p;
-    if (left == 0) break;
-    const std::uint64_t word = left >= 8 ? digits::load8(p) : digits::load8(end - 8) >> (8 * (8 - left));
-    const int n = digits::leading_digits(word);
-    if (n == 8) {
-      x = x * 100'000'000 + digits::value8(word);
-      p += 8;
-      continue;
-    }
-    if (n != 0) {
-      x = x * kPow10Int[n] + digits::value_of_leading(word, n);
-      p += n;
-    }
-    break;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    x = x * 10 + digit;
   }
   return static_cast<std::size_t>(p - start);
 }
@@ -156,11 +131,11 @@ struct PlainText {
     ++p;
   }
   std::uint64_t integer = 0;
-  std::size_t all_digits = read_digits(text.data(), p, end, integer);
+  std::size_t all_digits = read_digits(p, end, integer);
   std::size_t fraction_digits = 0;
   if (p != end && *p == separator) {
     ++p;
-    fraction_digits = read_digits(text.data(), p, end, integer);
+    fraction_digits = read_digits(p, end, integer);
     all_digits += fraction_digits;
   }
   if (all_digits > kExactDigits) return false;
@@ -195,7 +170,7 @@ struct PlainText {
   if (t.integer == 0 || t.n == 0) return x;
   unsigned flags = 0;
   if (t.n > 0 && t.n < 32) return ext_mul(x, kPow10Small[t.n], flags);
-  if (t.n < 0 && t.n > -32) return ext_div_normal(x, kSmallDivisors[-t.n]);
+  if (t.n < 0 && t.n > -32) return ext_div_normal(x, kPow10SmallDivisors[-t.n]);
   return scale_pow10(x, t.n, flags);
 }
 
@@ -208,50 +183,73 @@ bool convert_plain(std::string_view text, char separator, Converted& out) noexce
   return true;
 }
 
-// The double store of a text read by read_plain, for the scalings of at
-// most one step below 10^32: their values, from 10^-31 up to below 10^51,
-// lie in the double's normal range, where the store is the short rounding
-// alone (no subnormal, no overflow). False for other scalings.
-//
-// The same two roundings as plain_magnitude and ext_to_double_normal, on
-// the bare significand and exponent: the extended significand (the integer
-// exact, or its product or quotient by the power of ten rounded once to 64
-// bits, ties to even), then its top 53 bits rounded on the 11 below. No
-// extended value is formed on the way, so the path stays in registers.
-[[gnu::always_inline]] inline bool store_plain(const PlainText& t, double& d, unsigned& flags) noexcept {
-  __extension__ using u128 = unsigned __int128;
-  if (t.n <= -32 || t.n >= 32) return false;
+// One rounded step of a scaling on the bare significand and exponent (the
+// value sig x 2^(exp - 63)): the product by a power of ten, or the quotient.
+[[gnu::always_inline]] inline void multiply_step(std::uint64_t& sig, int& exp, const Ext80& power) noexcept {
+  exp += power.biased_exp() - Ext80::kBias;
+  sig = multiply_significands(sig, power, exp);
+}
+[[gnu::always_inline]] inline void divide_step(std::uint64_t& sig, int& exp, const ExtDivisor& power) noexcept {
+  exp -= power.value.biased_exp() - Ext80::kBias;
+  sig = divide_significands(sig, power, exp);
+}
+
+// The double store of a text read by read_plain, where it is the short
+// rounding alone, done on the bare significand and exponent: the same
+// roundings as plain_magnitude or scale_pow10 and ext_to_double_normal, the
+// extended significand (the integer exact, then each product or quotient by
+// a power of ten rounded to 64 bits, ties to even), then its top 53 bits
+// rounded on the 11 below. No extended value is formed on the way, so the
+// path stays in registers.
+
+// The integer as a normalised significand: the value sig x 2^(exp - 63).
+struct Significand {
+  std::uint64_t sig;
+  int exp;
+};
+[[gnu::always_inline]] inline Significand normalised(std::uint64_t integer) noexcept {
+  const int lead = std::countl_zero(integer);
+  return Significand{integer << lead, 63 - lead};
+}
+
+// For a scaling of one step below 10^32 (|n| < 32): the values, from 10^-31
+// up to below 10^51, lie in the double's normal range, with no subnormal
+// and no overflow to mind.
+[[gnu::always_inline]] inline double store_near(const PlainText& t, unsigned& flags) noexcept {
+  if (t.integer == 0) return t.negative ? -0.0 : 0.0;
+  auto [sig, exp] = normalised(t.integer);
+  if (t.n > 0) {
+    multiply_step(sig, exp, kPow10Small[t.n]);
+  } else if (t.n < 0) {
+    divide_step(sig, exp, kPow10SmallDivisors[-t.n]);
+  }
+  return double_from_significand(t.negative, exp, sig, flags);
+}
+
+// For a scaling of 32 <= |n| < 512, in scale_pow10's two steps (by
+// 10^(|n| mod 32), then by 10^(32 (|n| / 32))), where the double is normal.
+// False for a subnormal, an overflow and a longer scaling.
+bool store_far(const PlainText& t, double& d, unsigned& flags) noexcept {
   if (t.integer == 0) {
     d = t.negative ? -0.0 : 0.0;
     return true;
   }
-  const int lead = std::countl_zero(t.integer);
-  std::uint64_t sig = t.integer << lead;
-  int exp = 63 - lead;  // the value is sig x 2^(exp - 63)
+  const unsigned m = static_cast<unsigned>(t.n < 0 ? -t.n : t.n);
+  if (m >= 512) return false;
+  auto [sig, exp] = normalised(t.integer);
+  const unsigned small = m % 32;  // a step by 10^0 changes nothing
   if (t.n > 0) {
-    // Two significands in [2^63, 2^64) multiply to [2^126, 2^128).
-    const Ext80 p = kPow10Small[t.n];
-    u128 product = u128{sig} * p.sig;
-    exp += p.biased_exp() - Ext80::kBias;
-    if ((product >> 127) != 0) {
-      ++exp;
-    } else {
-      product <<= 1;
-    }
-    sig = static_cast<std::uint64_t>(product >> 64);
-    const std::uint64_t below = static_cast<std::uint64_t>(product);
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    if (below > kHalf || (below == kHalf && (sig & 1) != 0)) {
-      if (++sig == 0) {
-        sig = Ext80::kIntegerBit;
-        ++exp;
-      }
-    }
-  } else if (t.n < 0) {
-    const ExtDivisor& b = kSmallDivisors[-t.n];
-    exp -= b.value.biased_exp() - Ext80::kBias;
-    sig = divide_significands(sig, b, exp);
+    if (small != 0) multiply_step(sig, exp, kPow10Small[small]);
+    multiply_step(sig, exp, kPow10Mid[m / 32]);
+  } else {
+    if (small != 0) divide_step(sig, exp, kPow10SmallDivisors[small]);
+    divide_step(sig, exp, kPow10MidDivisors[m / 32]);
   }
+  // The double's normal range, from 2^-1022 up to the largest finite
+  // double: a significand whose top 53 bits are all ones and whose rest
+  // reaches half rounds up past it, at 2^1023 that is to 2^1024.
+  constexpr std::uint64_t kRoundsPastTheTop = ~std::uint64_t{0} << 10;
+  if (exp < -1022 || exp > 1023 || (exp == 1023 && sig >= kRoundsPastTheTop)) return false;
   d = double_from_significand(t.negative, exp, sig, flags);
   return true;
 }
@@ -315,20 +313,31 @@ namespace {
 // Kept out of line, so that the short path needs no stack frame of its own.
 [[gnu::noinline]] double store_operand_in_two_steps(std::string_view text) { return StoreDouble(StrToFloat(text)); }
 
+// What the two steps leave: the conversion's conditions cleared, the
+// store's noted.
+[[gnu::always_inline]] inline double as_stored(double d, unsigned flags) noexcept {
+  fp_clear_status();
+  fp_note(flags);
+  return d;
+}
+
+// The texts with a longer scaling, out of line for the same reason.
+[[gnu::noinline]] double store_far_operand(PlainText t, std::string_view text) {
+  double d;
+  unsigned flags = 0;
+  if (store_far(t, d, flags)) return as_stored(d, flags);
+  return store_operand_in_two_steps(text);
+}
+
 }  // namespace
 
 double StoreOperand(std::string_view text) {
   PlainText t;
-  double d;
+  if (!read_plain(text, decimal_separator(), t)) return store_operand_in_two_steps(text);
+  if (t.n <= -32 || t.n >= 32) return store_far_operand(t, text);
   unsigned flags = 0;
-  if (read_plain(text, decimal_separator(), t) && store_plain(t, d, flags)) {
-    // What the two steps leave: the conversion's conditions cleared, the
-    // store's noted.
-    fp_clear_status();
-    fp_note(flags);
-    return d;
-  }
-  return store_operand_in_two_steps(text);
+  const double d = store_near(t, flags);
+  return as_stored(d, flags);
 }
 
 }  // namespace calc

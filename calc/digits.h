@@ -26,14 +26,18 @@ constexpr bool all_digits(std::uint64_t v) {
          0x3333333333333333;
 }
 
-// The value of eight digits, the first the most significant: pairs, then
-// quadruples, then the whole, each by one multiplication.
-//   10 = 0x0A: 2561 = 10 * 256 + 1;  6553601 = 100 * 65536 + 1;
-//   42949672960001 = 10000 * 2^32 + 1.
+// The value of eight digits, the first the most significant (a zero byte
+// counts as the digit 0). First each byte becomes ten times itself plus the
+// next, so that bytes 0, 2, 4 and 6 hold the pairs of digits; then two
+// multiplications, independent of each other, weigh the pairs:
+//   pairs 0 and 2 by 1000000 * 2^32 + 100, pairs 1 and 3 by 10000 * 2^32 + 1,
+// the sum's upper half being the value.
 constexpr std::uint32_t value8(std::uint64_t v) {
-  v = ((v & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-  return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFF) * 42949672960001) >> 32);
+  constexpr std::uint64_t kPairs = 0x000000FF000000FF;
+  v &= 0x0F0F0F0F0F0F0F0F;
+  v = v * 10 + (v >> 8);
+  return static_cast<std::uint32_t>(((v & kPairs) * (1'000'000ull << 32 | 100) +
+                                     ((v >> 16) & kPairs) * (10'000ull << 32 | 1)) >> 32);
 }
 
 // The n < 8 bytes at p as a word whose lowest byte is p[0], the bytes from
@@ -47,21 +51,6 @@ inline std::uint64_t load_short(const char* p, std::size_t n) {
   }
   if (n == 0) return 0;
   return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
-}
-
-// The number of digits at the start of the word (0 to 8), its lowest byte
-// first. A byte below '0' borrows and one above '9' carries into its high
-// bit; a borrow or carry only disturbs the bytes above the first non-digit.
-constexpr int leading_digits(std::uint64_t v) {
-  const std::uint64_t not_digit =
-      ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
-  return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
-}
-
-// The value of the first count (1 to 8) digits of the word: shifted up so
-// that zero bytes stand before them, read as eight.
-constexpr std::uint32_t value_of_leading(std::uint64_t v, int count) {
-  return value8(v << (8 * (8 - count)));
 }
 
 // The end of the run of digits that starts at p.

@@ -91,9 +91,10 @@ __extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, s
   __extension__ using u128 = unsigned __int128;
   const std::uint64_t u1 = static_cast<std::uint64_t>(num >> 64);
   const std::uint64_t u0 = static_cast<std::uint64_t>(num);
-  const u128 q = u128{v} * u1 + ((u128{u1} + 1) << 64) + u0;
-  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64);
-  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
+  // q = v u1 + (u1 + 1) 2^64 + u0, word by word.
+  const u128 product = u128{v} * u1;
+  const std::uint64_t q0 = static_cast<std::uint64_t>(product) + u0;
+  std::uint64_t q1 = static_cast<std::uint64_t>(product >> 64) + u1 + 1 + (q0 < u0 ? 1 : 0);
   std::uint64_t r = u0 - q1 * d;
   if (r > q0) {
     --q1;
@@ -107,6 +108,31 @@ __extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, s
   return q1;
 }
 
+// The significand of a x b for normalised significands a and b.sig: the
+// product's top 64 bits, rounded to nearest with ties to even. Adds to
+// `exp` the one the product gains when it reaches 2^127 and the one a
+// rounding carry gains; the caller supplies the sum of the two exponents.
+__extension__ inline std::uint64_t multiply_significands(std::uint64_t a, Ext80 b, int& exp) noexcept {
+  using u128 = unsigned __int128;
+  // Two significands in [2^63, 2^64) multiply to [2^126, 2^128).
+  u128 product = u128{a} * b.sig;
+  if ((product >> 127) != 0) {
+    ++exp;
+  } else {
+    product <<= 1;
+  }
+  std::uint64_t sig = static_cast<std::uint64_t>(product >> 64);
+  const std::uint64_t below = static_cast<std::uint64_t>(product);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  if (below > kHalf || (below == kHalf && (sig & 1) != 0)) {
+    if (++sig == 0) {
+      sig = Ext80::kIntegerBit;
+      ++exp;
+    }
+  }
+  return sig;
+}
+
 // The significand of a / b for normalised significands a and b.value.sig:
 // 64 quotient bits with the leading one at bit 63, rounded to nearest with
 // ties to even. Subtracts from `exp` the one the quotient loses when a is
@@ -115,15 +141,15 @@ __extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, s
 __extension__ inline std::uint64_t divide_significands(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
   using u128 = unsigned __int128;
   const std::uint64_t d = b.value.sig;
-  u128 num;
-  if (a >= d) {
-    num = u128{a} << 63;
-  } else {
-    num = u128{a} << 64;
-    exp -= 1;
-  }
+  // The numerator a x 2^63, or a x 2^64 when a is below d, as its two
+  // words: chosen, not shifted as one 128-bit value, so that it stays in
+  // two registers.
+  const bool below = a < d;
+  const std::uint64_t high = below ? a : a >> 1;
+  const std::uint64_t low = below ? 0 : a << 63;
+  exp -= below ? 1 : 0;
   std::uint64_t rem;
-  std::uint64_t q = divide_by_reciprocal(num, d, b.reciprocal, rem);
+  std::uint64_t q = divide_by_reciprocal(u128{high} << 64 | low, d, b.reciprocal, rem);
   // The remainder against half the divisor rounds: above, up; at it, to even.
   const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
   if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {

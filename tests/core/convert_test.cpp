@@ -249,8 +249,9 @@ Stored stored_by(Store store, const std::string& text) {
 // StoreOperand goes from the text to the double in one step where it can; it
 // must keep exactly what the two steps StrToFloat and StoreDouble keep: the
 // double, the failure, the floating-point record. The rows hold the edges of
-// its short path (a scaling of 10^31 either way and one step beyond it,
-// nineteen and twenty digits, zeros, signs) and the overflow of the store.
+// its short path (a scaling of 10^31 and 10^511 either way and one step
+// beyond each, nineteen and twenty digits, zeros, signs), the ends of the
+// double's normal range and the overflow of the store.
 TEST(StoreOperand, KeepsWhatStrToFloatAndStoreDoubleKeep) {
   const calc::ScopedDecimalSeparator comma(',');
   const auto one_step = [](const std::string& t) { return calc::StoreOperand(t); };
@@ -261,6 +262,9 @@ TEST(StoreOperand, KeepsWhatStrToFloatAndStoreDoubleKeep) {
       "99999999999999999999", "1234567890123456789", "0,30000000000000004", "9007199254740993",
       "1,7976931348623157E308", "1,7976931348623159E308", "1E309", "-1E309", "4,9E-324", "2E-324",
       "1E-400", "abc", "", "1,2,3", " 12,5", "1E", "1E1000", "0,5E-0", "123E+4",
+      "1E511", "1E-511", "1E512", "1E-512", "9999999999999999999E-511", "1234567890123456789E-500",
+      "1,7976931348623158E308", "1,797693134862315807E308", "1,797693134862315808E308", "17976931348623157E292",
+      "2,2250738585072014E-308", "2,2250738585072011E-308", "2,225073858507201E-308", "1E-307", "-1E-320",
   };
   for (const std::string& text : rows) {
     EXPECT_EQ(stored_by(one_step, text), stored_by(two_steps, text)) << text;
@@ -276,6 +280,24 @@ TEST(StoreOperand, KeepsWhatStrToFloatAndStoreDoubleKeep) {
     std::string text = rng() % 2 ? "-" : "";
     text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
     if (rng() % 3 == 0) text += "E" + std::to_string(static_cast<int>(rng() % 80) - 40);
+    ASSERT_EQ(stored_by(one_step, text), stored_by(two_steps, text)) << text;
+  }
+  // Two steps of scaling, up to the double's ends and past the short path's
+  // last scaling.
+  for (int i = 0; i < 100000; ++i) {
+    const int len = 1 + static_cast<int>(rng() % 20);
+    std::string digits;
+    for (int k = 0; k < len; ++k) digits.push_back(static_cast<char>('0' + rng() % 10));
+    const int frac = static_cast<int>(rng() % (len + 1));
+    std::string text = rng() % 2 ? "-" : "";
+    text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
+    int exponent;
+    switch (rng() % 3) {
+      case 0: exponent = 290 + static_cast<int>(rng() % 40); break;   // the top
+      case 1: exponent = -345 + static_cast<int>(rng() % 50); break;  // the bottom
+      default: exponent = static_cast<int>(rng() % 1100) - 550; break;
+    }
+    text += "E" + std::to_string(exponent);
     ASSERT_EQ(stored_by(one_step, text), stored_by(two_steps, text)) << text;
   }
 }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -244,27 +246,36 @@ TEST(Scan, ExponentLimitWithAnyNumberOfLeadingZeros) {
 
 }  // namespace
 
-// The word-at-a-time digit reading the conversion's short path builds on:
-// the count of leading digits must stop at the first other byte whatever
-// follows it (a borrow or carry from that byte must not reach the bytes
-// below), and a short read must see exactly the bytes it is given.
-TEST(Digits, LeadingDigitsStopAtTheFirstOtherByte) {
+// The word-at-a-time digit reading the conversion's short path and the
+// scan build on: eight bytes are all digits only when each is, whatever the
+// byte beside a non-digit (a carry or borrow must not hide it), and a
+// short read must see exactly the bytes it is given.
+TEST(Digits, AWordIsAllDigitsOnlyWhenEachByteIs) {
   for (int position = 0; position < 8; ++position) {
     for (int b = 0; b < 256; ++b) {
-      for (const unsigned char after : {0x00, 0x2F, 0x39, 0x3A, 0xFF}) {
+      for (const char around : {'0', '9'}) {
         char bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(i < position ? '1' + i : after);
+        for (char& c : bytes) c = around;
         bytes[position] = static_cast<char>(b);
-        int expected = 0;
-        while (expected < 8 && calc::digits::is_digit(bytes[expected])) ++expected;
-        const std::uint64_t word = calc::digits::load8(bytes);
-        ASSERT_EQ(calc::digits::leading_digits(word), expected) << "byte " << b << " at " << position;
-        if (expected > 0) {
-          const std::string run(bytes, static_cast<std::size_t>(expected));
-          ASSERT_EQ(calc::digits::value_of_leading(word, expected), std::stoul(run)) << run;
-        }
+        ASSERT_EQ(calc::digits::all_digits(calc::digits::load8(bytes)), calc::digits::is_digit(bytes[position]))
+            << "byte " << b << " at " << position;
       }
     }
+  }
+}
+
+// Eight digits read at once: every digit in every place, with the largest
+// pair values (the intermediate sums are widest there).
+TEST(Digits, EightDigitsReadAsTheirValue) {
+  std::mt19937_64 rng(0x5EED0008);
+  std::vector<std::string> runs = {"00000000", "99999999", "90000000", "00000009", "09090909", "90909090"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string run(8, '0');
+    for (char& c : run) c = static_cast<char>('0' + rng() % 10);
+    runs.push_back(run);
+  }
+  for (const std::string& run : runs) {
+    ASSERT_EQ(calc::digits::value8(calc::digits::load8(run.data())), std::stoul(run)) << run;
   }
 }
 
@@ -279,6 +290,5 @@ TEST(Digits, ShortLoadReadsOnlyTheBytesGiven) {
       const auto byte = static_cast<unsigned char>(word >> (8 * i));
       EXPECT_EQ(byte, i < n ? static_cast<unsigned char>('1' + i) : 0) << "n " << n << ", byte " << i;
     }
-    EXPECT_EQ(calc::digits::leading_digits(word), static_cast<int>(n));
   }
 }
