@@ -72,24 +72,52 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
-// Reads the run of digits at p into x = x * 10 + digit: eight at a time
-// while the next eight bytes are all digits, then byte by byte. The byte
-// steps are short and their branches well predicted, so they outrun a
-// count of a word's leading digits, which the next read would have to wait
-// for. The count it returns may pass nineteen; x has then wrapped, and the
-// caller declines. Inlined, so that x and p stay in registers.
-[[gnu::always_inline]] inline std::size_t read_digits(const char*& p, const char* end, std::uint64_t& x) noexcept {
+constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+// Adds the first N digits of the word to x and steps past them.
+template <int N>
+[[gnu::always_inline]] inline void take_digits(std::uint64_t word, std::uint64_t& x, const char*& p) noexcept {
+  x = x * kPow10Int[N] + digits::value8(word << (8 * (8 - N)));
+  p += N;
+}
+
+// Reads the run of digits at p into x = x * 10 + digit, a word of eight
+// bytes at a time, each word's leading digits counted and added at once.
+// Near the end of the text (which begins at `begin`) the word is the text's
+// last eight bytes, shifted so that those before p drop out and zeros (no
+// digit) follow; a text shorter than a word goes byte by byte. The count
+// picks one of eight branches, each with its own fixed step: the processor
+// goes on with the count it predicts, where a step by the count itself
+// would hold up every read after it. The count it returns may pass
+// nineteen; x has then wrapped, and the caller declines. Inlined, so that
+// x and p stay in registers.
+[[gnu::always_inline]] inline std::size_t read_digits(const char* begin, const char*& p, const char* end,
+                                                      std::uint64_t& x) noexcept {
   const char* const start = p;
-  while (end - p >= 8) {
-    const std::uint64_t word = digits::load8(p);
-    if (!digits::all_digits(word)) break;
-    x = x * 100'000'000 + digits::value8(word);
-    p += 8;
+  if (end - begin < 8) {
+    for (; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      x = x * 10 + digit;
+    }
+    return static_cast<std::size_t>(p - start);
   }
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (digit > 9) break;
-    x = x * 10 + digit;
+  for (;;) {
+    const auto left = end - p;
+    if (left == 0) break;
+    const std::uint64_t word = left >= 8 ? digits::load8(p) : digits::load8(end - 8) >> (8 * (8 - left));
+    switch (digits::leading_digits(word)) {
+      case 8: take_digits<8>(word, x, p); continue;
+      case 7: take_digits<7>(word, x, p); break;
+      case 6: take_digits<6>(word, x, p); break;
+      case 5: take_digits<5>(word, x, p); break;
+      case 4: take_digits<4>(word, x, p); break;
+      case 3: take_digits<3>(word, x, p); break;
+      case 2: take_digits<2>(word, x, p); break;
+      case 1: take_digits<1>(word, x, p); break;
+      default: break;
+    }
+    break;
   }
   return static_cast<std::size_t>(p - start);
 }
@@ -131,11 +159,11 @@ struct PlainText {
     ++p;
   }
   std::uint64_t integer = 0;
-  std::size_t all_digits = read_digits(p, end, integer);
+  std::size_t all_digits = read_digits(text.data(), p, end, integer);
   std::size_t fraction_digits = 0;
   if (p != end && *p == separator) {
     ++p;
-    fraction_digits = read_digits(p, end, integer);
+    fraction_digits = read_digits(text.data(), p, end, integer);
     all_digits += fraction_digits;
   }
   if (all_digits > kExactDigits) return false;

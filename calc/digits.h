@@ -53,6 +53,15 @@ inline std::uint64_t load_short(const char* p, std::size_t n) {
   return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
 }
 
+// The number of digits at the start of the word (0 to 8), its lowest byte
+// first. A byte below '0' borrows and one above '9' carries into its high
+// bit; a borrow or carry only disturbs the bytes above the first non-digit.
+constexpr int leading_digits(std::uint64_t v) {
+  const std::uint64_t not_digit =
+      ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+  return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
+}
+
 // The end of the run of digits that starts at p.
 inline const char* skip_digits(const char* p, const char* end) {
   while (end - p >= 8 && all_digits(load8(p))) p += 8;

@@ -264,6 +264,30 @@ TEST(Digits, AWordIsAllDigitsOnlyWhenEachByteIs) {
   }
 }
 
+// A word's count of leading digits must stop at the first other byte
+// whatever follows it (a borrow or carry from that byte must not reach the
+// bytes below), and the digits it counts, shifted to the word's top, read
+// as their value.
+TEST(Digits, LeadingDigitsStopAtTheFirstOtherByte) {
+  for (int position = 0; position < 8; ++position) {
+    for (int b = 0; b < 256; ++b) {
+      for (const unsigned char after : {0x00, 0x2F, 0x39, 0x3A, 0xFF}) {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(i < position ? '1' + i : after);
+        bytes[position] = static_cast<char>(b);
+        int expected = 0;
+        while (expected < 8 && calc::digits::is_digit(bytes[expected])) ++expected;
+        const std::uint64_t word = calc::digits::load8(bytes);
+        ASSERT_EQ(calc::digits::leading_digits(word), expected) << "byte " << b << " at " << position;
+        if (expected > 0) {
+          const std::string run(bytes, static_cast<std::size_t>(expected));
+          ASSERT_EQ(calc::digits::value8(word << (8 * (8 - expected))), std::stoul(run)) << run;
+        }
+      }
+    }
+  }
+}
+
 // Eight digits read at once: every digit in every place, with the largest
 // pair values (the intermediate sums are widest there).
 TEST(Digits, EightDigitsReadAsTheirValue) {
@@ -290,5 +314,6 @@ TEST(Digits, ShortLoadReadsOnlyTheBytesGiven) {
       const auto byte = static_cast<unsigned char>(word >> (8 * i));
       EXPECT_EQ(byte, i < n ? static_cast<unsigned char>('1' + i) : 0) << "n " << n << ", byte " << i;
     }
+    EXPECT_EQ(calc::digits::leading_digits(word), static_cast<int>(n));
   }
 }
