@@ -72,25 +72,15 @@ struct DigitAccumulator {
   Ext80 value() const { return significant > kExactDigits ? x : ext_from_uint64(small); }
 };
 
-constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
-
-// Adds the first N digits of the word to x and steps past them.
-template <int N>
-[[gnu::always_inline]] inline void take_digits(std::uint64_t word, std::uint64_t& x, const char*& p) noexcept {
-  x = x * kPow10Int[N] + digits::value8(word << (8 * (8 - N)));
-  p += N;
-}
+constexpr std::uint64_t kPow10Int[8] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
 
 // Reads the run of digits at p into x = x * 10 + digit, a word of eight
-// bytes at a time, each word's leading digits counted and added at once.
-// Near the end of the text (which begins at `begin`) the word is the text's
-// last eight bytes, shifted so that those before p drop out and zeros (no
-// digit) follow; a text shorter than a word goes byte by byte. The count
-// picks one of eight branches, each with its own fixed step: the processor
-// goes on with the count it predicts, where a step by the count itself
-// would hold up every read after it. The count it returns may pass
-// nineteen; x has then wrapped, and the caller declines. Inlined, so that
-// x and p stay in registers.
+// bytes at a time: each word's leading digits are counted and added at
+// once. Near the end of the text (which begins at `begin`) the word is the
+// text's last eight bytes, shifted so that those before p drop out and
+// zeros (no digit) follow; a text shorter than a word goes byte by byte.
+// The count it returns may pass nineteen; x has then wrapped, and the
+// caller declines. Inlined, so that x and p stay in registers.
 [[gnu::always_inline]] inline std::size_t read_digits(const char* begin, const char*& p, const char* end,
                                                       std::uint64_t& x) noexcept {
   const char* const start = p;
@@ -106,16 +96,15 @@ template <int N>
     const auto left = end - p;
     if (left == 0) break;
     const std::uint64_t word = left >= 8 ? digits::load8(p) : digits::load8(end - 8) >> (8 * (8 - left));
-    switch (digits::leading_digits(word)) {
-      case 8: take_digits<8>(word, x, p); continue;
-      case 7: take_digits<7>(word, x, p); break;
-      case 6: take_digits<6>(word, x, p); break;
-      case 5: take_digits<5>(word, x, p); break;
-      case 4: take_digits<4>(word, x, p); break;
-      case 3: take_digits<3>(word, x, p); break;
-      case 2: take_digits<2>(word, x, p); break;
-      case 1: take_digits<1>(word, x, p); break;
-      default: break;
+    const int n = digits::leading_digits(word);
+    if (n == 8) {
+      x = x * 100'000'000 + digits::value8(word);
+      p += 8;
+      continue;
+    }
+    if (n != 0) {
+      x = x * kPow10Int[n] + digits::value_of_leading(word, n);
+      p += n;
     }
     break;
   }

@@ -62,6 +62,12 @@ constexpr int leading_digits(std::uint64_t v) {
   return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
 }
 
+// The value of the first count (1 to 8) digits of the word: shifted up so
+// that zero bytes stand before them, read as eight.
+constexpr std::uint32_t value_of_leading(std::uint64_t v, int count) {
+  return value8(v << (8 * (8 - count)));
+}
+
 // The end of the run of digits that starts at p.
 inline const char* skip_digits(const char* p, const char* end) {
   while (end - p >= 8 && all_digits(load8(p))) p += 8;

@@ -266,8 +266,7 @@ TEST(Digits, AWordIsAllDigitsOnlyWhenEachByteIs) {
 
 // A word's count of leading digits must stop at the first other byte
 // whatever follows it (a borrow or carry from that byte must not reach the
-// bytes below), and the digits it counts, shifted to the word's top, read
-// as their value.
+// bytes below), and the digits it counts must read as their value.
 TEST(Digits, LeadingDigitsStopAtTheFirstOtherByte) {
   for (int position = 0; position < 8; ++position) {
     for (int b = 0; b < 256; ++b) {
@@ -281,7 +280,7 @@ TEST(Digits, LeadingDigitsStopAtTheFirstOtherByte) {
         ASSERT_EQ(calc::digits::leading_digits(word), expected) << "byte " << b << " at " << position;
         if (expected > 0) {
           const std::string run(bytes, static_cast<std::size_t>(expected));
-          ASSERT_EQ(calc::digits::value8(word << (8 * (8 - expected))), std::stoul(run)) << run;
+          ASSERT_EQ(calc::digits::value_of_leading(word, expected), std::stoul(run)) << run;
         }
       }
     }
