@@ -54,18 +54,43 @@ std::vector<std::string> with_full_stop(std::vector<std::string> texts) {
   return texts;
 }
 
-const std::vector<std::string>& comma_texts() {
-  static const std::vector<std::string> t = operand_texts_with_comma();
-  return t;
+// Operands drawn as bench/cli/typical_lines.py draws them (1 to 15 digits, half
+// with a decimal comma, one in twenty with an exponent, one in ten
+// negative), so many and in such an order that no branch predictor learns
+// them: each text's length and shape are news, as in a real stream of
+// calculations. The 40 texts above, passed over again and again, are
+// learnt by heart, which favours code that branches on what it reads.
+std::vector<std::string> typical_operands_with_comma() {
+  std::mt19937_64 rng(20261216);
+  const auto below = [&rng](std::uint64_t n) { return rng() % n; };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 16384; ++i) {
+    const int digits = 1 + static_cast<int>(below(15));
+    std::string s(1, static_cast<char>('1' + below(9)));
+    for (int k = 1; k < digits; ++k) s.push_back(static_cast<char>('0' + below(10)));
+    if (digits > 1 && below(2) == 0) s.insert(1 + below(static_cast<std::uint64_t>(digits - 1)), 1, ',');
+    if (below(20) == 0) s += "E" + std::to_string(static_cast<int>(below(41)) - 20);
+    if (below(10) == 0) s.insert(0, 1, '-');
+    texts.push_back(s);
+  }
+  return texts;
 }
 
-const std::vector<std::string>& point_texts() {
-  static const std::vector<std::string> t = with_full_stop(operand_texts_with_comma());
-  return t;
+// Argument 0: the 40 texts above; 1: the typical operands.
+const std::vector<std::string>& comma_texts(int which) {
+  static const std::vector<std::string> learnt = operand_texts_with_comma();
+  static const std::vector<std::string> typical = typical_operands_with_comma();
+  return which == 0 ? learnt : typical;
+}
+
+const std::vector<std::string>& point_texts(int which) {
+  static const std::vector<std::string> learnt = with_full_stop(operand_texts_with_comma());
+  static const std::vector<std::string> typical = with_full_stop(typical_operands_with_comma());
+  return which == 0 ? learnt : typical;
 }
 
 void BM_Convert_Ours(benchmark::State& state) {
-  const auto& texts = comma_texts();
+  const auto& texts = comma_texts(static_cast<int>(state.range(0)));
   const calc::ScopedDecimalSeparator comma(',');
   for (auto _ : state) {
     for (const std::string& s : texts) {
@@ -79,7 +104,7 @@ void BM_Convert_Ours(benchmark::State& state) {
 }
 
 void BM_Convert_Strtod(benchmark::State& state) {
-  const auto& texts = point_texts();
+  const auto& texts = point_texts(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     for (const std::string& s : texts) {
       char* end = nullptr;
@@ -92,7 +117,7 @@ void BM_Convert_Strtod(benchmark::State& state) {
 }
 
 void BM_Convert_FromChars(benchmark::State& state) {
-  const auto& texts = point_texts();
+  const auto& texts = point_texts(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     for (const std::string& s : texts) {
       double d = 0;
@@ -176,9 +201,10 @@ void BM_Format_ToChars(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Convert_Ours);
-BENCHMARK(BM_Convert_Strtod);
-BENCHMARK(BM_Convert_FromChars);
+// Argument 0: the 40 operand texts, learnt; 1: typical operands, as news.
+BENCHMARK(BM_Convert_Ours)->Arg(0)->Arg(1);
+BENCHMARK(BM_Convert_Strtod)->Arg(0)->Arg(1);
+BENCHMARK(BM_Convert_FromChars)->Arg(0)->Arg(1);
 // Argument 0: typical results; 1: random doubles.
 BENCHMARK(BM_Format_Ours)->Arg(0)->Arg(1);
 BENCHMARK(BM_Format_Snprintf)->Arg(0)->Arg(1);

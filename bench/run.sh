@@ -28,8 +28,10 @@ awk -F, '
     if ((a in t) && (b in t) && t[b] > 0) printf "  %-34s %6.2f\n", label, t[a] / t[b]
   }
   END {
-    ratio("convert: ours/from_chars", "BM_Convert_Ours", "BM_Convert_FromChars")
-    ratio("convert: ours/strtod", "BM_Convert_Ours", "BM_Convert_Strtod")
+    ratio("convert 40 texts: ours/from_chars", "BM_Convert_Ours/0", "BM_Convert_FromChars/0")
+    ratio("convert 40 texts: ours/strtod", "BM_Convert_Ours/0", "BM_Convert_Strtod/0")
+    ratio("convert typical: ours/from_chars", "BM_Convert_Ours/1", "BM_Convert_FromChars/1")
+    ratio("convert typical: ours/strtod", "BM_Convert_Ours/1", "BM_Convert_Strtod/1")
     ratio("format typical: ours/to_chars", "BM_Format_Ours/0", "BM_Format_ToChars/0")
     ratio("format typical: ours/snprintf", "BM_Format_Ours/0", "BM_Format_Snprintf/0")
     ratio("format random: ours/to_chars", "BM_Format_Ours/1", "BM_Format_ToChars/1")
