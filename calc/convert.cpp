@@ -235,11 +235,11 @@ struct Significand {
 [[gnu::always_inline]] inline double store_near(const PlainText& t, unsigned& flags) noexcept {
   if (t.integer == 0) return t.negative ? -0.0 : 0.0;
   auto [sig, exp] = normalised(t.integer);
-  if (t.n > 0) {
-    multiply_step(sig, exp, kPow10Small[t.n]);
-  } else if (t.n < 0) {
-    divide_step(sig, exp, kPow10SmallDivisors[-t.n]);
+  if (t.n < 0) {
+    const ExtDivisor& power = kPow10SmallDivisors[-t.n];
+    return double_from_quotient(t.negative, sig, power, exp - (power.value.biased_exp() - Ext80::kBias), flags);
   }
+  if (t.n > 0) multiply_step(sig, exp, kPow10Small[t.n]);
   return double_from_significand(t.negative, exp, sig, flags);
 }
 

@@ -96,11 +96,13 @@ __extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, s
   const std::uint64_t q0 = static_cast<std::uint64_t>(product) + u0;
   std::uint64_t q1 = static_cast<std::uint64_t>(product >> 64) + u1 + 1 + (q0 < u0 ? 1 : 0);
   std::uint64_t r = u0 - q1 * d;
-  if (r > q0) {
-    --q1;
-    r += d;
-  }
-  if (r >= d) {
+  // The first correction is made by a mask, not a branch: on operands as
+  // they come it goes either way unforeseeably, and a mispredicted branch
+  // costs more than the few instructions. The second is rare.
+  const std::uint64_t over = std::uint64_t{0} - static_cast<std::uint64_t>(r > q0);
+  q1 += over;
+  r += over & d;
+  if (r >= d) [[unlikely]] {
     ++q1;
     r -= d;
   }
@@ -150,13 +152,14 @@ __extension__ inline std::uint64_t divide_significands(std::uint64_t a, const Ex
   exp -= below ? 1 : 0;
   std::uint64_t rem;
   std::uint64_t q = divide_by_reciprocal(u128{high} << 64 | low, d, b.reciprocal, rem);
-  // The remainder against half the divisor rounds: above, up; at it, to even.
+  // The remainder against half the divisor rounds: above, up; at it, to
+  // even (a zero remainder is below: its rest is the whole divisor). Added
+  // without a branch, for the reason given in divide_by_reciprocal.
   const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
-  if (rem != 0 && (rem > rest || (rem == rest && (q & 1) != 0))) {
-    if (++q == 0) {
-      q = Ext80::kIntegerBit;
-      ++exp;
-    }
+  q += static_cast<std::uint64_t>(rem > rest) | (static_cast<std::uint64_t>(rem == rest) & q & 1);
+  if (q == 0) [[unlikely]] {
+    q = Ext80::kIntegerBit;
+    ++exp;
   }
   return q;
 }
@@ -207,10 +210,42 @@ inline double double_from_significand(bool negative, int exp, std::uint64_t sig,
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 10;
   const std::uint64_t rest = sig & kRestMask;
   std::uint64_t kept = sig >> 11;  // 53 bits, the integer bit at bit 52
-  if (rest != 0) flags |= kFlagInexact;
-  if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+  // Without branches: which way a value rounds is as good as random.
+  flags |= static_cast<unsigned>(rest != 0) * kFlagInexact;
+  kept += static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept & 1);
   // A carry to bit 53 is the next binade: adding kept with its integer bit
   // to the exponent field does exactly that.
+  const std::uint64_t bits = (negative ? std::uint64_t{1} << 63 : 0) +
+                             (static_cast<std::uint64_t>(exp + 1022) << 52) + kept;
+  return std::bit_cast<double>(bits);
+}
+
+// The two roundings of a quotient on its way to a double at once: the
+// double nearest a / b rounded to 64 bits, where a / b (a and b.value.sig
+// normalised significands, `exp` the difference of their exponents) lies
+// in the range of double_from_significand. The same bits and conditions as
+// double_from_significand of divide_significands, a test holds them to it;
+// but the 64-bit rounding's increment is not added before the 53-bit one is
+// decided. It is added to the 11 bits below the double's, where it carries
+// into the double's rounding as it would into the significand (a carry out
+// of all 64 bits, too, lands in the exponent field).
+inline double double_from_quotient(bool negative, std::uint64_t a, const ExtDivisor& b, int exp,
+                                   unsigned& flags) noexcept {
+  __extension__ using u128 = unsigned __int128;
+  const std::uint64_t d = b.value.sig;
+  const bool below = a < d;
+  const std::uint64_t high = below ? a : a >> 1;
+  const std::uint64_t low = below ? 0 : a << 63;
+  exp -= below ? 1 : 0;
+  std::uint64_t rem;
+  const std::uint64_t q = divide_by_reciprocal(u128{high} << 64 | low, d, b.reciprocal, rem);
+  const std::uint64_t rest = d - rem;
+  const std::uint64_t up = static_cast<std::uint64_t>(rem > rest) | (static_cast<std::uint64_t>(rem == rest) & q & 1);
+  const std::uint64_t below_double = (q & 0x7FF) + up;  // 0 to 0x800
+  const std::uint64_t kept_first = q >> 11;
+  flags |= static_cast<unsigned>((below_double & 0x7FF) != 0) * kFlagInexact;
+  // Above half, or at half with kept_first odd, or the full 0x800: one up.
+  const std::uint64_t kept = kept_first + ((below_double + 0x3FF + (kept_first & 1)) >> 11);
   const std::uint64_t bits = (negative ? std::uint64_t{1} << 63 : 0) +
                              (static_cast<std::uint64_t>(exp + 1022) << 52) + kept;
   return std::bit_cast<double>(bits);

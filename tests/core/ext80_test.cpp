@@ -1,17 +1,20 @@
 // The extended format's operations and the double store, against exact
 // rounding: tables at each tie and random operands over the whole range.
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "arith.h"
 #include "errors.h"
 #include "ext80.h"
+#include "pow10.h"
 #include "exact_oracle.h"
 #include "float_unit.h"
 #include "pow10_table.h"
@@ -336,6 +339,50 @@ TEST(ExtOperation, NormalDivisionAgreesWithTheFullDivision) {
   }
   const Ext80 all_ones{Ext80::kBias, ~std::uint64_t{0}};
   for (std::uint64_t low = 1; low < 64; ++low) check(all_ones, Ext80{Ext80::kBias, kIntBit | low});
+}
+
+// The quotient's two roundings taken at once must give the double and the
+// conditions of the two taken in turn: random significands, the divisors
+// the conversion uses, and the quotients whose 64-bit rounding carries
+// (all ones) or lands on a double's tie.
+TEST(ExtOperation, QuotientToDoubleAgreesWithItsTwoRoundings) {
+  std::mt19937_64 rng(0xD0B1E0);
+  const auto check = [](std::uint64_t a, const calc::ExtDivisor& divisor) {
+    int exp = 0;
+    const std::uint64_t q = calc::divide_significands(a, divisor, exp);
+    unsigned two_flags = 0;
+    const double two = calc::double_from_significand(false, exp, q, two_flags);
+    unsigned one_flags = 0;
+    const double one = calc::double_from_quotient(false, a, divisor, 0, one_flags);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(one), std::bit_cast<std::uint64_t>(two)) << std::hex << a << " / " << divisor.value.sig;
+    ASSERT_EQ(one_flags, two_flags) << std::hex << a << " / " << divisor.value.sig;
+  };
+  std::vector<calc::ExtDivisor> divisors(calc::kPow10SmallDivisors.begin(), calc::kPow10SmallDivisors.end());
+  for (int i = 0; i < 64; ++i) divisors.push_back(calc::ExtDivisor::of(Ext80{Ext80::kBias, rng() | kIntBit}));
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t a = rng() | kIntBit;
+    if (rng() % 4 == 0) a &= ~((std::uint64_t{1} << (rng() % 63)) - 1);
+    for (const calc::ExtDivisor& divisor : divisors) check(a, divisor);
+  }
+  // a = q d + r chosen so that the quotient is all ones and rounds up past
+  // 2^64, or sits on a double's tie with a remainder on either side.
+  for (const calc::ExtDivisor& divisor : divisors) {
+    const std::uint64_t d = divisor.value.sig;
+    for (const std::uint64_t q : {~std::uint64_t{0}, (std::uint64_t{1} << 63) | 0x400, (std::uint64_t{1} << 63) | 0xC00,
+                                  (std::uint64_t{1} << 63) | 0x3FF, ~std::uint64_t{0} - 0x400}) {
+      // The a whose quotient is about q: the top of q x d, for either shift.
+      const unsigned __int128 product = static_cast<unsigned __int128>(q) * d;
+      for (const int shift : {63, 64}) {
+        const unsigned __int128 a_wide = product >> shift;
+        if (a_wide >> 64 != 0) continue;
+        const std::uint64_t a = static_cast<std::uint64_t>(a_wide);
+        if ((a >> 63) == 0) continue;
+        for (const std::uint64_t nudge : {0, 1, 2}) {
+          if (a + nudge >= a) check(a + nudge, divisor);
+        }
+      }
+    }
+  }
 }
 
 TEST(ExtOperation, OverflowGivesSignedInfinityAndTheFlag) {
