@@ -135,12 +135,15 @@ __extension__ inline std::uint64_t multiply_significands(std::uint64_t a, Ext80 
   return sig;
 }
 
-// The significand of a / b for normalised significands a and b.value.sig:
-// 64 quotient bits with the leading one at bit 63, rounded to nearest with
-// ties to even. Subtracts from `exp` the one the quotient loses when a is
-// below the divisor, and adds the one a rounding carry gains; the caller
-// supplies the difference of the two exponents.
-__extension__ inline std::uint64_t divide_significands(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
+// The quotient of normalised significands, truncated to its 64 bits (the
+// leading one at bit 63), and the one its rounding to nearest, ties to
+// even, adds. Subtracts from `exp` the one the quotient loses when a is
+// below the divisor.
+struct TruncatedQuotient {
+  std::uint64_t q;
+  std::uint64_t up;  // 0 or 1
+};
+__extension__ inline TruncatedQuotient truncated_quotient(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
   using u128 = unsigned __int128;
   const std::uint64_t d = b.value.sig;
   // The numerator a x 2^63, or a x 2^64 when a is below d, as its two
@@ -151,12 +154,22 @@ __extension__ inline std::uint64_t divide_significands(std::uint64_t a, const Ex
   const std::uint64_t low = below ? 0 : a << 63;
   exp -= below ? 1 : 0;
   std::uint64_t rem;
-  std::uint64_t q = divide_by_reciprocal(u128{high} << 64 | low, d, b.reciprocal, rem);
+  const std::uint64_t q = divide_by_reciprocal(u128{high} << 64 | low, d, b.reciprocal, rem);
   // The remainder against half the divisor rounds: above, up; at it, to
-  // even (a zero remainder is below: its rest is the whole divisor). Added
+  // even (a zero remainder is below: its rest is the whole divisor). Found
   // without a branch, for the reason given in divide_by_reciprocal.
   const std::uint64_t rest = d - rem;  // rem > rest <=> 2 rem > divisor
-  q += static_cast<std::uint64_t>(rem > rest) | (static_cast<std::uint64_t>(rem == rest) & q & 1);
+  return {q, static_cast<std::uint64_t>(rem > rest) | (static_cast<std::uint64_t>(rem == rest) & q & 1)};
+}
+
+// The significand of a / b for normalised significands a and b.value.sig:
+// 64 quotient bits with the leading one at bit 63, rounded to nearest with
+// ties to even. Subtracts from `exp` the one the quotient loses when a is
+// below the divisor, and adds the one a rounding carry gains; the caller
+// supplies the difference of the two exponents.
+__extension__ inline std::uint64_t divide_significands(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
+  const TruncatedQuotient t = truncated_quotient(a, b, exp);
+  std::uint64_t q = t.q + t.up;
   if (q == 0) [[unlikely]] {
     q = Ext80::kIntegerBit;
     ++exp;
@@ -231,16 +244,7 @@ inline double double_from_significand(bool negative, int exp, std::uint64_t sig,
 // of all 64 bits, too, lands in the exponent field).
 inline double double_from_quotient(bool negative, std::uint64_t a, const ExtDivisor& b, int exp,
                                    unsigned& flags) noexcept {
-  __extension__ using u128 = unsigned __int128;
-  const std::uint64_t d = b.value.sig;
-  const bool below = a < d;
-  const std::uint64_t high = below ? a : a >> 1;
-  const std::uint64_t low = below ? 0 : a << 63;
-  exp -= below ? 1 : 0;
-  std::uint64_t rem;
-  const std::uint64_t q = divide_by_reciprocal(u128{high} << 64 | low, d, b.reciprocal, rem);
-  const std::uint64_t rest = d - rem;
-  const std::uint64_t up = static_cast<std::uint64_t>(rem > rest) | (static_cast<std::uint64_t>(rem == rest) & q & 1);
+  const auto [q, up] = truncated_quotient(a, b, exp);
   const std::uint64_t below_double = (q & 0x7FF) + up;  // 0 to 0x800
   const std::uint64_t kept_first = q >> 11;
   flags |= static_cast<unsigned>((below_double & 0x7FF) != 0) * kFlagInexact;

@@ -272,25 +272,25 @@ TEST(StoreOperand, KeepsWhatStrToFloatAndStoreDoubleKeep) {
   const std::uint64_t seed = 0x5EED0003;
   std::mt19937_64 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  for (int i = 0; i < 100000; ++i) {
+  // A sign or none, then 1 to 20 digits with the separator somewhere.
+  const auto random_decimal = [&rng] {
     const int len = 1 + static_cast<int>(rng() % 20);
     std::string digits;
     for (int k = 0; k < len; ++k) digits.push_back(static_cast<char>('0' + rng() % 10));
     const int frac = static_cast<int>(rng() % (len + 1));
     std::string text = rng() % 2 ? "-" : "";
-    text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
+    return text + digits.substr(0, static_cast<std::size_t>(len - frac)) + "," +
+           digits.substr(static_cast<std::size_t>(len - frac));
+  };
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = random_decimal();
     if (rng() % 3 == 0) text += "E" + std::to_string(static_cast<int>(rng() % 80) - 40);
     ASSERT_EQ(stored_by(one_step, text), stored_by(two_steps, text)) << text;
   }
   // Two steps of scaling, up to the double's ends and past the short path's
   // last scaling.
   for (int i = 0; i < 100000; ++i) {
-    const int len = 1 + static_cast<int>(rng() % 20);
-    std::string digits;
-    for (int k = 0; k < len; ++k) digits.push_back(static_cast<char>('0' + rng() % 10));
-    const int frac = static_cast<int>(rng() % (len + 1));
-    std::string text = rng() % 2 ? "-" : "";
-    text += digits.substr(0, static_cast<std::size_t>(len - frac)) + "," + digits.substr(static_cast<std::size_t>(len - frac));
+    std::string text = random_decimal();
     int exponent;
     switch (rng() % 3) {
       case 0: exponent = 290 + static_cast<int>(rng() % 40); break;   // the top
