@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -19,22 +17,11 @@ namespace {
 const char* g_program_name = "";
 std::terminate_handler g_default_terminate = nullptr;
 
-// C libraries end the process with abort() when an allocation fails (GLib,
-// under Qt's event loop, does so with its own English line), and some go on
-// with the null pointer they got and crash (seen under Qt 6.8 on Debian 13,
-// with the address space limited to 102,000 kB). An abort or a crash with the
-// address space used up is taken for that and said in German; any other
-// keeps its default action and its core dump. Only calls that are safe in a
-// signal handler.
-void on_fatal_signal(int signal_number) {
-  if (address_space_exhausted()) {
-    for (const char* part : {g_program_name, ": ", kOutOfMemory, ": ", kAllocationRefused, "\n"}) {
-      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
-    }
-    ::_exit(1);
+// Only write(), so that a signal handler may call it.
+void write_line(std::initializer_list<const char*> parts) {
+  for (const char* part : parts) {
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, std::strlen(part));
   }
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
 }
 
 // Every failure to allocate that no one catches ends here: on the main
@@ -64,11 +51,6 @@ void end_when_memory_runs_out(const char* program_path) {
   }
   const std::terminate_handler previous = std::set_terminate(on_terminate);
   if (previous != on_terminate) g_default_terminate = previous;
-  struct sigaction action{};
-  action.sa_handler = on_fatal_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (const int signal_number : {SIGABRT, SIGSEGV, SIGBUS}) ::sigaction(signal_number, &action, nullptr);
 }
 
 bool address_space_exhausted() {
@@ -79,14 +61,16 @@ bool address_space_exhausted() {
   return false;
 }
 
-void cannot_go_on(const char* reason) {
-  std::fprintf(stderr, "%s: %s\n", g_program_name, reason);
-  std::_Exit(1);
+void say_and_exit(const char* reason, int code) {
+  write_line({g_program_name, ": ", reason, "\n"});
+  ::_exit(code);
 }
 
+void cannot_go_on(const char* reason) { say_and_exit(reason, 1); }
+
 void out_of_memory(const char* what_failed) {
-  std::fprintf(stderr, "%s: %s: %s\n", g_program_name, kOutOfMemory, what_failed);
-  std::_Exit(1);
+  write_line({g_program_name, ": ", kOutOfMemory, ": ", what_failed, "\n"});
+  ::_exit(1);
 }
 
 }  // namespace frame

@@ -11,6 +11,10 @@ inline constexpr char kNoDisplay[] = "Es konnte keine Anzeige geöffnet werden."
 inline constexpr char kOutOfMemory[] = "Der Arbeitsspeicher reicht nicht aus";
 inline constexpr char kNoThread[] = "Ein Thread konnte nicht gestartet werden.";
 inline constexpr char kAllocationRefused[] = "Eine Speicheranforderung wurde abgelehnt.";
+// The orderly end after a termination signal did not finish in its grace
+// time; the program ends all the same, with the exit code a log-off expects.
+inline constexpr char kEndOverdue[] =
+    "Das geordnete Beenden wurde nicht rechtzeitig fertig; das Programm endet sofort.";
 
 // The last-resort box: its caption, and its message with %1 the failure's
 // class, %2 the module, %3 the offset in it (hexadecimal), %4 the message.

@@ -9,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "fatal_exit.h"
+#include "frame_texts.h"
+
 namespace frame {
 namespace {
 
@@ -28,7 +31,9 @@ volatile sig_atomic_t g_requested = 0;
 int g_fds[2] = {-1, -1};
 bool g_installed = false;
 
-void on_watchdog(int) { _exit(0); }
+// The end stays 0, the code a session's log-off expects; the line tells
+// whoever reads the log that it was not the orderly one.
+void on_watchdog(int) { say_and_exit(kEndOverdue, 0); }
 
 // Only async-signal-safe calls here; errno belongs to the interrupted code.
 void on_termination(int) {

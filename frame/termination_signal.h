@@ -13,7 +13,8 @@
 // inside the handler. A loop that does not take the byte, because something
 // blocks it, must not keep the program alive: the first signal also arms a
 // watchdog (alarm()), whose handler ends the process with 0 once
-// kTerminationGraceSeconds have passed. The watchdog sets its own handler
+// kTerminationGraceSeconds have passed, saying in one line on standard error
+// that the orderly end did not finish in time. The watchdog sets its own handler
 // when it is armed, and SIGALRM is unblocked when the handler is installed,
 // so neither an inherited disposition nor an inherited signal mask can
 // silence it.

@@ -13,7 +13,12 @@ closed_streams  started with standard input, output or error closed, the
               window runs, and Qt's warnings on standard error end nothing
 no_display    without a usable display: one German line and exit code 1
 memory_limit  under a tight limit of address space the program shows its
-              window or ends with a German line and 1
+              window, ends with 1 and a German line where it saw memory
+              refused, or ends as the crash it is, by its signal: never a
+              hang, never a wrong reason
+crash         a crash stays a crash, however little address space is left:
+              SIGSEGV, SIGBUS and SIGABRT end the window by that signal,
+              with no line about memory
 """
 import contextlib
 import os
@@ -31,6 +36,7 @@ from desktop.verdict import END_GUARD_S, check, verdict, wait_for
 
 NO_DISPLAY = "Es konnte keine Anzeige geöffnet werden."
 NO_MEMORY = "Der Arbeitsspeicher reicht nicht aus"
+END_OVERDUE = "Das geordnete Beenden wurde nicht rechtzeitig fertig; das Programm endet sofort."
 
 
 def as_from_a_terminal():
@@ -117,6 +123,8 @@ def case_signals(program, _):
             process.send_signal(sig)
             code, err = ended(process)
             check(f"{sig.name} with the window shown: exit code", code == 0, detail=f"{code}; {err.strip()}")
+            check(f"{sig.name} with the window shown: an orderly end says nothing of one overdue",
+                  END_OVERDUE not in err, detail=err.strip())
 
         # Started with SIGHUP ignored (nohup), it outlives its terminal.
         def as_from_nohup():
@@ -162,6 +170,9 @@ def case_blocked_loop(_, blocked_program):
         code, err = ended(process)
         print(f"{name}: ended {time.monotonic() - sent:.2f} s after SIGTERM")
         check(f"{name}: SIGTERM with the loop blocked: exit code", code == 0, detail=f"{code}; {err.strip()}")
+        last = (err.strip().splitlines() or [""])[-1]
+        check(f"{name}: says that the orderly end did not finish",
+              last == f"{os.path.basename(blocked_program)}: {END_OVERDUE}", detail=err.strip())
 
 
 def case_closed_streams(program, _):
@@ -220,43 +231,94 @@ def case_no_display(program, _):
 
 
 def case_memory_limit(program, _):
-    # Limits around the one at which Qt cannot create the session bus's thread
-    # (about 100 MB here): below it the libraries do not fit, above it the
-    # window shows. In between, whatever allocation fails first (a thread,
-    # the X keyboard map, GLib's slices, Qt's own objects), the program ends
-    # with 1 and a German line; a start that hangs, or an abort, fails.
-    seen_thread_failure = False
+    # Limits around the one at which the libraries no longer fit (about 100 MB
+    # here): below it the program cannot start, above it the window shows. In
+    # between, whatever allocation fails first (a thread, the X keyboard map,
+    # GLib's slices, Qt's own objects) decides how it ends. Where the program's
+    # own code sees the refusal it says so in German and ends with 1; a library
+    # that crashes on its own refusal, or aborts with its own words, ends as
+    # that crash, by its signal. What may never happen: a hang, an exit code 1
+    # that names another reason, or a line about memory from a crash.
+    outcomes = set()
     with x_server() as display:
         # Every 1,000 kB: the allocations that fail first change with each
-        # step (a thread's stack, GLib's slices, Qt's own objects), and a
-        # coarser grid has missed some.
+        # step, and a coarser grid has missed some.
         for kilobytes in range(80000, 130001, 1000):
             def limited():
                 as_from_a_terminal()
                 resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, kilobytes * 1024))
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
             process = start(program, clean_env(DISPLAY=display), preexec=limited)
             # Until the window shows or the program ends; a slow start on a
-            # busy machine is no hang.
+            # busy machine is no hang, one that outlasts the guard is.
             wait_for(lambda: process.poll() is not None or window_shown(display, process.pid), interval=0.05)
             shown = process.poll() is None and window_shown(display, process.pid)
+            hung = process.poll() is None and not shown
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
             code, err = ended(process)
             last = (err.strip().splitlines() or [""])[-1]
-            outcome = "shown" if shown else "ended" if code not in (0, None) else "hung in Qt's start"
+            memory_line = last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: ")
+            outcome = ("hung" if hung else "shown" if shown else
+                       "told" if code == 1 else f"signal {-code}" if code is not None and code < 0 else f"exit {code}")
             print(f"{kilobytes} kB: {outcome}, exit code {code}, last line '{last}'")
             if code == 127:  # the dynamic loader's own failure, before main
                 continue
-            # A window that showed may still run out on its first steps (the
-            # icon theme is read after the first frame): then it must say so.
-            if code != 1 and shown:
-                check(f"{kilobytes} kB: SIGTERM ends it with 0", code == 0, detail=f"{code}; {last}")
+            outcomes.add("shown" if shown else "not shown")
+            check(f"{kilobytes} kB: no hang", not hung, detail=f"{code}; {last}")
+            if hung:
+                continue
+            if code is not None and code < 0:
+                # A crash, an abort: its own signal, and no guessed reason.
+                check(f"{kilobytes} kB: a crash says nothing of memory", NO_MEMORY not in err, detail=last)
+            elif shown and code == 0:
+                pass  # SIGTERM ended the window it showed
             else:
+                # A window that showed may still run out on its first steps (the
+                # icon theme is read after the first frame): then it says so.
                 check(f"{kilobytes} kB: exit code 1, too little memory told in German",
-                      code == 1 and last.startswith(f"{os.path.basename(program)}: {NO_MEMORY}: "), detail=f"{code}; {last}")
-                seen_thread_failure |= "Thread" in last
-    check("some limit stopped Qt's threads and was told so", seen_thread_failure)
+                      code == 1 and memory_line, detail=f"{code}; {last}")
+    # The range must straddle the edge, or it proves nothing about it.
+    check("some limit was too tight for the window", "not shown" in outcomes)
+    check("some limit let the window show", "shown" in outcomes)
+
+
+def vm_size_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmSize")
+
+
+def case_crash(program, _):
+    # The window, shown and idle, is left little address space above what it
+    # uses and then sent a crash's signal from outside. With any headroom, or
+    # none, the end is that signal's: exit by the signal, no German line
+    # about memory, no exit code 1.
+    def no_core_file():
+        as_from_a_terminal()
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    with x_server() as display:
+        for headroom_mib in (0, 32, 128, None):
+            for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGABRT):
+                name = f"{sig.name} with {'no limit' if headroom_mib is None else f'{headroom_mib} MiB headroom'}"
+                process = start(program, clean_env(DISPLAY=display), preexec=no_core_file)
+                shown = wait_for(lambda: window_shown(display, process.pid) or process.poll() is not None,
+                                 interval=0.05)
+                check(f"{name}: the window shows", shown and process.poll() is None, detail=f"{process.poll()}")
+                if process.poll() is not None:
+                    ended(process)
+                    continue
+                if headroom_mib is not None:
+                    limit = (vm_size_kb(process.pid) + headroom_mib * 1024) * 1024
+                    resource.prlimit(process.pid, resource.RLIMIT_AS, (limit, limit))
+                process.send_signal(sig)
+                code, err = ended(process)
+                check(f"{name}: ends by its signal", code == -sig, detail=f"{code}; {err.strip()}")
+                check(f"{name}: says nothing of memory", NO_MEMORY not in err, detail=err.strip())
 
 
 CASES = {
@@ -265,6 +327,7 @@ CASES = {
     "closed_streams": case_closed_streams,
     "no_display": case_no_display,
     "memory_limit": case_memory_limit,
+    "crash": case_crash,
 }
 
 if __name__ == "__main__":
