@@ -115,18 +115,6 @@ void keep_standard_icons() {
 
 namespace {
 
-// Builds the box for the error displays. Ctrl+C copies its caption and whole
-// text, so that a user can pass an error on as text.
-std::unique_ptr<QMessageBox> error_box(const QString& caption, const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, shown_in_box(text), QMessageBox::Ok);
-  // A failure quotes what the user typed; it must never be read as markup.
-  box->setTextFormat(Qt::PlainText);
-  box->setWindowFlags(kBoxFlags);
-  box->setWindowModality(Qt::ApplicationModal);
-  copy_on_ctrl_c(*box, caption, text);
-  return box;
-}
-
 constexpr char16_t kFirstStrongIsolate = u'\u2068';
 constexpr char16_t kPopIsolate = u'\u2069';
 
@@ -228,6 +216,49 @@ QString shown_in_box(const QString& text) {
          QString(tail_start.unmatched_pops, QChar(kFirstStrongIsolate)) + tail;
 }
 
+QString reading_left_to_right(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 1);
+  bool paragraph_start = true;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (paragraph_start) {
+      // The paragraph's first strong character, isolates or not.
+      for (qsizetype j = i; j < text.size() && !ends_paragraph(text[j]); ++j) {
+        char32_t code = text[j].unicode();
+        if (text[j].isHighSurrogate() && j + 1 < text.size() && text[j + 1].isLowSurrogate()) {
+          code = QChar::surrogateToUcs4(text[j], text[j + 1]);
+          ++j;
+        }
+        const QChar::Direction d = QChar::direction(code);
+        if (d == QChar::DirL) break;
+        if (d == QChar::DirR || d == QChar::DirAL) {
+          out.append(QChar(0x200E));
+          break;
+        }
+      }
+      paragraph_start = false;
+    }
+    out.append(c);
+    if (ends_paragraph(c)) paragraph_start = true;
+  }
+  return out;
+}
+
+QString box_text(const QString& text) { return reading_left_to_right(shown_in_box(text)); }
+
+// Builds the box for the error displays. Ctrl+C copies its caption and whole
+// text, so that a user can pass an error on as text.
+std::unique_ptr<QMessageBox> make_error_box(const QString& caption, const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, box_text(text), QMessageBox::Ok);
+  // A failure quotes what the user typed; it must never be read as markup.
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowFlags(kBoxFlags);
+  box->setWindowModality(Qt::ApplicationModal);
+  copy_on_ctrl_c(*box, caption, text);
+  return box;
+}
+
 TMessageForm::TMessageForm(const QString& caption, const QString& text, const QString& button_caption)
     : QDialog(nullptr) {
   setWindowTitle(caption);
@@ -314,7 +345,7 @@ void show_message_form(const QString& caption, const QString& text, const QStrin
 }
 
 void show_error_box(const QString& caption, const QString& text) {
-  const auto box = error_box(caption, text);
+  const auto box = make_error_box(caption, text);
   run_modal(*box);
 }
 
@@ -327,7 +358,7 @@ QString last_resort_message(const QString& class_name, const QString& module, st
 
 void show_last_resort_box(const QString& class_name, const QString& message, const void* address) {
   const CodeLocation where = locate_code(address);
-  const auto box = error_box(QString::fromUtf8(kLastResortCaption),
+  const auto box = make_error_box(QString::fromUtf8(kLastResortCaption),
                              last_resort_message(class_name, where.module, where.offset, message));
   run_modal(*box);
 }

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QLabel;
+class QMessageBox;
 class QPushButton;
 
 namespace frame {
@@ -68,6 +70,19 @@ QString shown_in_box(const QString& text);
 // for each isolate it leaves open. The marks take no room on screen.
 QString isolated(const QString& text);
 
+// `text` with each paragraph laid out left to right: a left-to-right mark
+// (U+200E) before every paragraph whose first character of a strong
+// direction is right to left, counting those inside isolates. The program's
+// messages are German, whatever an operand quoted in them holds. Qt's text
+// document takes a paragraph's direction from its first strong character
+// and does not skip isolates (seen with Qt 6.4), so "'" U+2068 "12 א" U+2069
+// "' ist kein …" would read right to left; the mark decides it first. Other
+// paragraphs stay as they are, without a mark a braille display would show.
+QString reading_left_to_right(const QString& text);
+
+// The text the error box shows of `text`: shortened, then left to right.
+QString box_text(const QString& text);
+
 // The error box: `text` as plain text (never markup), the error icon and a
 // single OK button, modal to the whole program; returns when it is closed.
 // Ctrl+C in the box copies its caption and whole text.
@@ -78,6 +93,9 @@ void show_error_box(const QString& caption, const QString& text);
 //   'x' ist kein gültiger Gleitkommawert.
 QString last_resort_message(const QString& class_name, const QString& module, std::uintptr_t offset,
                             const QString& message);
+
+// The error box itself, not yet shown (for tests that look at its pixels).
+std::unique_ptr<QMessageBox> make_error_box(const QString& caption, const QString& text);
 
 // The box for a failure outside any command, caption "Anwendungsfehler":
 // the failure's class name and message line, and the module and offset of

@@ -204,9 +204,11 @@ class HostileInputTest : public QObject, private rechner_test::ShownFormFixture<
     // The box shows the message, shortened in the middle when it is too long
     // to lay out; Ctrl+C gives the whole of it.
     const QString message = conversion_message(held);
-    QCOMPARE(seen.text, frame::shown_in_box(message));
-    QVERIFY(seen.text.startsWith(message.left(50)));
-    QVERIFY(seen.text.endsWith(QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.")));
+    QCOMPARE(seen.text, frame::box_text(message));
+    // Past a left-to-right mark the box may set first.
+    const QString shown = seen.text.startsWith(QChar(0x200E)) ? seen.text.mid(1) : seen.text;
+    QVERIFY(shown.startsWith(message.left(50)));
+    QVERIFY(shown.endsWith(QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.")));
     const QString copy = frame::TApplication::instance()->title() + QStringLiteral("\n\n") + message + QStringLiteral("\n");
     QCOMPARE(seen.copied.size(), copy.size());
     QCOMPARE(seen.copied, copy);
@@ -268,6 +270,43 @@ class HostileInputTest : public QObject, private rechner_test::ShownFormFixture<
     for (qsizetype i = suffix_at; i < text.size(); ++i) {
       QVERIFY2(x[i] < x[i + 1], qPrintable(QStringLiteral("suffix turned at %1").arg(i - suffix_at)));
     }
+  }
+
+  // The real box, drawn off screen, lays its German sentence out left to
+  // right whatever the quoted operand holds: its label's pixels are those of
+  // the same text given an explicit left-to-right mark.
+  void box_reads_left_to_right_data() {
+    QTest::addColumn<QString>("operand");
+    QTest::newRow("Hebrew first") << QStringLiteral("\u05d0\u05d1");
+    QTest::newRow("digits, then Hebrew") << QStringLiteral("12 \u05d0");
+    QTest::newRow("Arabic") << QStringLiteral("\u0639\u0631\u0628\u064a");
+    QTest::newRow("override before Hebrew") << QStringLiteral("\u202e\u05d0\u05d1");
+    QTest::newRow("isolate left open") << QStringLiteral("\u2067\u05d0\u05d1");
+  }
+
+  void box_reads_left_to_right() {
+    QFETCH(QString, operand);
+    const QString message = u_rechner::error_box_text(calc::invalid_float_error(operand.toStdString()));
+    const auto label_pixels = [](QMessageBox& box) {
+      box.show();
+      if (!QTest::qWaitForWindowExposed(&box)) return QImage();
+      auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      const QImage pixels = label != nullptr ? label->grab().toImage() : QImage();
+      box.hide();
+      return pixels;
+    };
+    const auto real = frame::make_error_box(QStringLiteral("p_rechner"), message);
+    const QString plain = frame::shown_in_box(message);
+    QMessageBox left_to_right(QMessageBox::Critical, QStringLiteral("p_rechner"), QChar(0x200E) + plain, QMessageBox::Ok);
+    QMessageBox right_to_left(QMessageBox::Critical, QStringLiteral("p_rechner"), QChar(0x200F) + plain, QMessageBox::Ok);
+    for (QMessageBox* box : {&left_to_right, &right_to_left}) box->setTextFormat(Qt::PlainText);
+    const QImage seen = label_pixels(*real);
+    const QImage wanted = label_pixels(left_to_right);
+    const QImage turned = label_pixels(right_to_left);
+    QVERIFY(!seen.isNull() && !wanted.isNull());
+    // The picture tells the directions apart at all, or it proves nothing.
+    QVERIFY2(wanted != turned, "the label's pixels do not show the paragraph's direction");
+    QVERIFY2(seen == wanted, "the box lays its message out right to left");
   }
 
   void long_text_is_shortened_in_the_middle_data() {
