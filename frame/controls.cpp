@@ -106,6 +106,10 @@ namespace {
 const TEdit* g_steady_caret_owner = nullptr;
 int g_users_flash_time = 0;
 
+// The accessibility update handler in force before the fields' own (none
+// while Qt hands events straight to assistive technology).
+QAccessible::UpdateHandler g_update_handler_before = nullptr;
+
 void hold_caret_steady(const TEdit* owner) {
   if (g_steady_caret_owner == owner) return;
   QStyleHints* hints = QGuiApplication::styleHints();
@@ -136,6 +140,11 @@ void install_edit_accessibility() {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
   install_edit_accessibility();
+  static const bool news_handler_installed = [] {
+    g_update_handler_before = QAccessible::installUpdateHandler(&TEdit::hand_on_accessibility_update);
+    return true;
+  }();
+  (void)news_handler_installed;
   setMaxLength(std::numeric_limits<int>::max());
   setFrame(true);
   connect(this, &QLineEdit::textChanged, this, [this] { update_caret(hasFocus()); });
@@ -264,65 +273,61 @@ void TEdit::enter() {
   select_whole_text();
 }
 
-namespace {
-
-// What a field keeps from screen readers of its selection while it gains or
-// loses the focus or handles a key, and the handler events went to before
-// (none while Qt hands them straight to assistive technology).
-struct SelectionNews {
-  const QLineEdit* field;
-  bool any;               // all of it
-  bool text_changed;      // seen so far: the text changed
-  QAccessible::UpdateHandler handler_before;
-  SelectionNews* before;  // the one in force before this one
-};
-SelectionNews* selection_news_kept = nullptr;
-
-void hand_on_but_kept_selection_news(QAccessibleEvent* event) {
-  SelectionNews& kept = *selection_news_kept;
-  if (event->object() == kept.field) {
-    switch (event->type()) {
-      case QAccessible::TextInserted:
-      case QAccessible::TextRemoved:
-      case QAccessible::TextUpdated:
-        kept.text_changed = true;
-        break;
-      case QAccessible::TextSelectionChanged:
-        if (kept.any || (kept.text_changed && !kept.field->hasSelectedText())) return;
-        break;
-      default:
-        break;
-    }
-  }
-  // On to the handler before, with what was kept before: one field's keys
-  // may move the focus out of another.
-  selection_news_kept = kept.before;
-  const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(kept.handler_before);
-  QAccessible::updateAccessibility(event);
-  QAccessible::installUpdateHandler(self);
-  selection_news_kept = &kept;
-}
-
-// Keeps the news while it lives.
-class KeepSelectionNews {
+// A field keeps news of its own selection from screen readers in three
+// moments, each told better otherwise: while it gains the focus (the focus
+// tells the selection with the field), while it loses the focus (the line
+// edit drops its selection, and a screen reader would say "no longer
+// selected" of the field just left), and while a key changes its text and
+// leaves no selection (the changed text tells it). A screen reader that has
+// fallen behind also goes through all it has queued for every selection
+// it is told of (seen with Orca 43). Qt offers no per-widget filter of
+// accessibility events; its one update handler is installed once, for all
+// fields, and asks the field the event is about.
+class TEdit::KeepSelectionNews {
  public:
-  KeepSelectionNews(const QLineEdit* field, bool any)
-      : news_{field, any, false, QAccessible::installUpdateHandler(&hand_on_but_kept_selection_news),
-              selection_news_kept} {
-    selection_news_kept = &news_;
+  KeepSelectionNews(TEdit& field, SelectionNews kept)
+      : field_(field), before_(field.selection_news_), text_changed_before_(field.text_changed_) {
+    field.selection_news_ = kept;
+    field.text_changed_ = false;
   }
   ~KeepSelectionNews() {
-    selection_news_kept = news_.before;
-    QAccessible::installUpdateHandler(news_.handler_before);
+    field_.selection_news_ = before_;
+    field_.text_changed_ = text_changed_before_;
   }
   KeepSelectionNews(const KeepSelectionNews&) = delete;
   KeepSelectionNews& operator=(const KeepSelectionNews&) = delete;
 
  private:
-  SelectionNews news_;
+  TEdit& field_;
+  SelectionNews before_;
+  bool text_changed_before_;
 };
 
-}  // namespace
+bool TEdit::keeps_from_screen_readers(const QAccessibleEvent& event) {
+  if (selection_news_ == SelectionNews::kTold) return false;
+  switch (event.type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+      text_changed_ = true;
+      return false;
+    case QAccessible::TextSelectionChanged:
+      return selection_news_ == SelectionNews::kUntold || (text_changed_ && !hasSelectedText());
+    default:
+      return false;
+  }
+}
+
+void TEdit::hand_on_accessibility_update(QAccessibleEvent* event) {
+  if (auto* field = qobject_cast<TEdit*>(event->object()); field != nullptr && field->keeps_from_screen_readers(*event)) {
+    return;
+  }
+  // Qt hands an event on to assistive technology itself only while no
+  // handler is installed.
+  QAccessible::installUpdateHandler(g_update_handler_before);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(&TEdit::hand_on_accessibility_update);
+}
 
 void TEdit::focusInEvent(QFocusEvent* event) {
   // Before the line edit starts its blink timer.
@@ -330,7 +335,7 @@ void TEdit::focusInEvent(QFocusEvent* event) {
   // The focus tells screen readers of the field whole, its selection with
   // it ("12,5 ausgewählt"); news of the selection, which would come before
   // the focus, would only be read out about a field not yet entered.
-  const KeepSelectionNews untold(this, /*any=*/true);
+  const KeepSelectionNews untold(*this, SelectionNews::kUntold);
   QLineEdit::focusInEvent(event);
   switch (event->reason()) {
     case Qt::TabFocusReason:
@@ -346,12 +351,8 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
   {
-    // The line edit drops its selection as the focus moves on, and would
-    // tell screen readers: they would say "no longer selected" of a field
-    // the user has just left, before the field the user comes to. A screen
-    // reader that has fallen behind also goes through all it has queued for
-    // every selection it is told of.
-    const KeepSelectionNews untold(this, /*any=*/true);
+    // The line edit drops its selection as the focus moves on.
+    const KeepSelectionNews untold(*this, SelectionNews::kUntold);
     QLineEdit::focusOutEvent(event);
   }
   update_caret(false);
@@ -410,7 +411,7 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
   // changed text tells screen readers so, and the news of the selection
   // would only have them say "no longer selected" between the keys. A key
   // that selects is told as ever.
-  const KeepSelectionNews implied(this, /*any=*/false);
+  const KeepSelectionNews implied(*this, SelectionNews::kUntoldAfterTextChange);
   QLineEdit::keyPressEvent(event);
 }
 

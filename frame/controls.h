@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+class QAccessibleEvent;
 class QKeyEvent;
 
 #include <functional>
@@ -115,10 +116,23 @@ class TEdit : public QLineEdit {
   void hide_inactive_selection();
   bool style_marks_focus();
 
+  // What the field keeps from screen readers of its own selection while it
+  // gains or loses the focus or handles a key (see controls.cpp).
+  enum class SelectionNews : unsigned char {
+    kTold,                   // everything, as Qt tells it
+    kUntold,                 // nothing of the selection
+    kUntoldAfterTextChange,  // not its loss once the text has changed
+  };
+  class KeepSelectionNews;
+  static void hand_on_accessibility_update(QAccessibleEvent* event);
+  bool keeps_from_screen_readers(const QAccessibleEvent& event);
+
   // Whether the style draws a field with the focus differently; found out
   // once per style and palette.
   std::optional<bool> style_marks_focus_;
   std::function<QChar()> keypad_separator_;
+  SelectionNews selection_news_ = SelectionNews::kTold;
+  bool text_changed_ = false;
 };
 
 // Whether the key is the keypad's decimal key with the number lock on, which
