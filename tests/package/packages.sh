@@ -34,8 +34,8 @@ build_packages() {
 
 # judge_by_lintian: Debian's checks, pedantic ones included: no error and no
 # warning on either package; what lintian still notes (only info) is listed,
-# with its reasons in the README. lintian from 2.117 (Debian 13) runs the
-# AppStream validator on the package and warns at any finding; the AppStream
+# with its reasons in docs/development.md. lintian from 2.117 (Debian 13)
+# runs the AppStream validator on the package and warns at any finding; the AppStream
 # check (judge_appstream) runs the same validation with its few findings
 # allowed one by one, and fails on any other, so lintian's tag for it is
 # suppressed there. Older lintian knows no such tag and refuses to suppress
