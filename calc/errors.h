@@ -37,8 +37,8 @@ inline constexpr std::string_view kDivisionMessage = "Unerlaubte Division durch 
 // the locale's item, shown with \x escapes, stands between the two parts.
 inline constexpr std::string_view kSeparatorRefusedBefore = "Das Dezimaltrennzeichen '";
 inline constexpr std::string_view kSeparatorRefusedAfter =
-    "' der Spracheinstellung taugt nicht (nur ein ASCII-Zeichen, keine Ziffer, kein Vorzeichen,"
-    " kein E oder e, kein Leer- oder Steuerzeichen); es gilt der Punkt.";
+    "' der Spracheinstellung taugt nicht (nur ein ASCII-Zeichen, keine Ziffer,"
+    " keines von + - * /, kein E oder e, kein Leer- oder Steuerzeichen); es gilt der Punkt.";
 
 class Exception : public std::exception {
  public:

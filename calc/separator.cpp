@@ -20,7 +20,7 @@ void set_decimal_separator(char sep) noexcept { g_separator = sep; }
 bool usable_separator(unsigned char c) noexcept {
   if (c <= 0x20 || c >= 0x7F) return false;
   if (c >= '0' && c <= '9') return false;
-  return c != '+' && c != '-' && c != 'E' && c != 'e';
+  return c != '+' && c != '-' && c != '*' && c != '/' && c != 'E' && c != 'e';
 }
 
 LocaleSeparator separator_from_locale_item(const char* item) noexcept {

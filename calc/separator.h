@@ -32,8 +32,10 @@ class ScopedDecimalSeparator {
 // Whether `c` can serve as the decimal separator. A digit, a sign, an
 // exponent letter, a blank or a control character would make a number's
 // text ambiguous or unreadable ("1E15" would be both 1,15 and 10^15 with
-// E; with 0, a quarter would be written "0025" and read back as 25); a
-// byte outside ASCII is no character on its own.
+// E; with 0, a quarter would be written "0025" and read back as 25); an
+// operator sign would make a result read as a calculation (a product of
+// 3*75, two thirds as 0/666666666666667); a byte outside ASCII is no
+// character on its own.
 bool usable_separator(unsigned char c) noexcept;
 
 // The setting a locale's decimal-point item gives: the item when it is one

@@ -1,10 +1,12 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "arith.h"
+#include "cli_texts.h"
 #include "commands.h"
 #include "convert.h"
 #include "digits.h"
@@ -100,14 +102,30 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
 }
 
 // Characters from U+0080 up that are written as byte escapes although they
-// are well formed: the C1 controls U+0080 to U+009F (U+0085, next line,
-// among them; terminals take others as commands), and U+2028 and U+2029,
-// the line and paragraph separators. Some readers take these as line ends,
-// Python's str.splitlines among them.
+// are well formed (the caller has checked that a whole character starts at
+// text[i]):
+// - the C1 controls U+0080 to U+009F (U+0085, next line, among them;
+//   terminals take others as commands);
+// - U+2028 and U+2029, the line and paragraph separators. Some readers take
+//   these as line ends, Python's str.splitlines among them;
+// - the bidirectional formatting characters: U+061C, U+200E and U+200F (the
+//   marks), U+202A to U+202E (embeddings and overrides), U+2066 to U+2069
+//   (isolates). A terminal that lays out text in both directions would
+//   reorder what stands around them, so that a message shows other than it
+//   reads: an operand "\u202E21" would show as 12.
 bool escaped_character(std::string_view text, std::size_t i) {
   const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  if (at(i) == 0xC2) return at(i + 1) <= 0x9F;
-  return at(i) == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9);
+  switch (at(i)) {
+    case 0xC2: return at(i + 1) <= 0x9F;
+    case 0xD8: return at(i + 1) == 0x9C;  // U+061C
+    case 0xE2: break;
+    default: return false;
+  }
+  const unsigned char third = at(i + 2);
+  if (at(i + 1) == 0x80) {
+    return third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE);  // U+200E-F, U+2028-202E
+  }
+  return at(i + 1) == 0x81 && third >= 0xA6 && third <= 0xA9;  // U+2066-2069
 }
 
 }  // namespace
@@ -283,38 +301,80 @@ LineShape shape_of(std::string_view line) {
   return shape;
 }
 
+void append_invalid(std::string_view reason, std::string& out) {
+  out += "invalid\t";
+  out += reason;
+}
+
+bool is_operator(std::string_view op) {
+  return op.size() == 1 && (op[0] == '+' || op[0] == '-' || op[0] == '*' || op[0] == '/');
+}
+
 // A line whose operands hold escapes: both are undone (and checked) before
 // either is calculated with.
 [[gnu::noinline]] void append_escaped_calculation(std::string_view a, char op, std::string_view b, std::string& out) {
   const std::optional<std::string> a_text = unescape_field(a);
   const std::optional<std::string> b_text = unescape_field(b);
   if (!a_text || !b_text) {
-    out += "invalid\tmalformed escape in an operand";
+    append_invalid(kBatchMalformedEscape, out);
     return;
   }
   append_calculation(*a_text, op, *b_text, out);
+}
+
+void append_fields_answer(std::string_view a, std::string_view op, std::string_view b, bool escapes,
+                          std::string& out) {
+  if (!is_operator(op)) {
+    append_invalid(kBatchUnknownOperator, out);
+  } else if (escapes) {
+    append_escaped_calculation(a, op[0], b, out);
+  } else {
+    append_calculation(a, op[0], b, out);
+  }
+}
+
+// A line without a tab, as people type it ("12,5 * 4"): three fields between
+// runs of blanks, blanks at either end left out. A line with tabs reads as
+// before, and no number is lost: a number's text holds blanks only before
+// and after it, where they change nothing. An operand that needs a blank
+// inside writes it as \x20.
+[[gnu::noinline]] void append_blank_separated_answer(std::string_view line, bool escapes, std::string& out) {
+  std::string_view fields[3];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(line.find(' ', i), line.size());
+    if (count == 3) {
+      count = 4;
+      break;
+    }
+    fields[count++] = line.substr(i, end - i);
+    i = end;
+  }
+  if (count != 3) {
+    append_invalid(kBatchFieldsExpected, out);
+    return;
+  }
+  append_fields_answer(fields[0], fields[1], fields[2], escapes, out);
 }
 
 }  // namespace
 
 void append_batch_answer(std::string_view line, std::string& out) {
   const LineShape shape = shape_of(line);
+  if (shape.tabs == 0) {
+    append_blank_separated_answer(line, shape.escapes, out);
+    return;
+  }
   if (shape.tabs != 2) {
-    out += "invalid\texpected three fields separated by tabs";
+    append_invalid(kBatchFieldsExpected, out);
     return;
   }
-  const std::string_view op = line.substr(shape.tab1 + 1, shape.tab2 - shape.tab1 - 1);
-  if (op.size() != 1 || (op[0] != '+' && op[0] != '-' && op[0] != '*' && op[0] != '/')) {
-    out += "invalid\toperator must be one of + - * /";
-    return;
-  }
-  const std::string_view a = line.substr(0, shape.tab1);
-  const std::string_view b = line.substr(shape.tab2 + 1);
-  if (shape.escapes) {
-    append_escaped_calculation(a, op[0], b, out);
-  } else {
-    append_calculation(a, op[0], b, out);
-  }
+  append_fields_answer(line.substr(0, shape.tab1), line.substr(shape.tab1 + 1, shape.tab2 - shape.tab1 - 1),
+                       line.substr(shape.tab2 + 1), shape.escapes, out);
 }
 
 std::string answer_batch_line(std::string_view line) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "batch.h"
+#include "cli_texts.h"
 
 namespace cli {
 namespace {
@@ -16,8 +17,7 @@ constexpr std::size_t kReadSize = 64 * 1024;
 // Written out once this much is collected, even while more input waits.
 constexpr std::size_t kWriteSize = 64 * 1024;
 
-constexpr std::string_view kTooLong = "invalid\tline longer than 4194304 bytes";
-static_assert(kMaxBatchLine == 4194304, "kTooLong names the limit");
+static_assert(kMaxBatchLine == 4194304, "kBatchLineTooLong names the limit");
 
 class Output {
  public:
@@ -66,7 +66,8 @@ std::string_view without_carriage_return(std::string_view line) {
 // limit, or one dropped as it arrived (`dropped`), is answered as too long.
 void answer_line(std::string_view line, bool dropped, std::string& out) {
   if (dropped || line.size() > kMaxBatchLine) {
-    out += kTooLong;
+    out += "invalid\t";
+    out += kBatchLineTooLong;
   } else {
     append_batch_answer(line, out);
   }

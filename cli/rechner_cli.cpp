@@ -9,11 +9,13 @@
 // with one difference: an argument starting with a single minus is an
 // operand, not an option, so that "rechner_cli -5 + -2" works. -h is the one
 // short option.
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <libintl.h>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <libintl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +59,9 @@ int io_failure(const char* what, int error) {
   return kExitIo;
 }
 
+// Why the command line cannot be run, then the usage.
 int usage_error(std::string_view why) {
-  if (!why.empty()) say(std::string(cli::kProgramPrefix).append(why) + "\n");
+  say(std::string(cli::kProgramPrefix).append(why) + "\n");
   say(cli::kUsage);
   return kExitUsage;
 }
@@ -80,11 +83,47 @@ int run_batch() {
   return io_failure(cli::kWriteFailed, r.error);
 }
 
-int run_single(std::string_view a, std::string_view op, std::string_view b) {
-  if (op.size() != 1 || std::string_view("+-*/").find(op[0]) == std::string_view::npos) {
-    return usage_error(std::string(cli::kUnknownOperator) + shown(op));
+bool is_operator(std::string_view op) {
+  return op.size() == 1 && std::string_view("+-*/").find(op[0]) != std::string_view::npos;
+}
+
+// Whether the operands between the first and the last are what a shell puts
+// in place of an unquoted * in the working directory: the names of its
+// entries, each once, those starting with a full stop left out (or, where
+// the shell is told to match them, all but "." and ".."). The shell sorts
+// them by its collation; they are compared as sets. An operator that is no
+// file name, and a directory that cannot be read, are no expansion.
+bool looks_like_expanded_star(const std::vector<std::string_view>& operands) {
+  if (operands.size() < 3) return false;
+  std::vector<std::string_view> middle(operands.begin() + 1, operands.end() - 1);
+  std::sort(middle.begin(), middle.end());
+  DIR* const directory = ::opendir(".");
+  if (directory == nullptr) return false;
+  std::vector<std::string> visible;
+  std::vector<std::string> all;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    all.emplace_back(name);
+    if (name[0] != '.') visible.emplace_back(name);
   }
-  const cli::Outcome outcome = cli::calculate(a, op[0], b);
+  ::closedir(directory);
+  const auto same = [&middle](std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    return std::equal(middle.begin(), middle.end(), names.begin(), names.end());
+  };
+  return same(visible) || same(all);
+}
+
+// A command line that is not OPERAND1 OPERATOR OPERAND2: why, then the usage.
+int wrong_operands(const std::vector<std::string_view>& operands) {
+  if (looks_like_expanded_star(operands)) return usage_error(cli::kStarExpanded);
+  if (operands.size() != 3) return usage_error(cli::kThreeArgumentsExpected);
+  return usage_error(std::string(cli::kUnknownOperator) + shown(operands[1]));
+}
+
+int run_single(std::string_view a, char op, std::string_view b) {
+  const cli::Outcome outcome = cli::calculate(a, op, b);
   switch (outcome.kind) {
     case cli::Outcome::kOk: return print(outcome.text + "\n");
     case cli::Outcome::kRefused:
@@ -197,6 +236,7 @@ int main(int argc, char** argv) {
     if (!request.operands.empty()) return usage_error(cli::kBatchTakesNoOperands);
     return run_batch();
   }
-  if (request.operands.size() != 3) return usage_error("");
-  return run_single(request.operands[0], request.operands[1], request.operands[2]);
+  const std::vector<std::string_view>& operands = request.operands;
+  if (operands.size() != 3 || !is_operator(operands[1])) return wrong_operands(operands);
+  return run_single(operands[0], operands[1][0], operands[2]);
 }

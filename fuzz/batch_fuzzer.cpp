@@ -4,6 +4,8 @@
 // separators. What must hold for each answer:
 // - it is one line for every common reader: no control character but the
 //   tab between fields, no DEL, no U+0085, U+2028 or U+2029;
+// - a terminal shows it in the order it reads: no bidirectional formatting
+//   character (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069);
 // - it is "ok", "error", "refused" or "invalid", a tab, and the rest;
 // - ok: the result text, 1 to 22 characters of digits, the separator, "-"
 //   and "E";
@@ -11,14 +13,16 @@
 //   quoted in its message, or EOverflow with its message) and the message;
 // - refused: the division message;
 // - invalid: a reason, one field.
-// The input as a line, split at its tabs one by one and its operands
-// unescaped here, must be answered as the command answers those operands.
+// The input as a line, split at its tabs one by one (or, without a tab, at
+// its runs of blanks) and its operands unescaped here, must be answered as
+// the command answers those operands.
 // The input split at its first two bytes into two operands is calculated
 // straight on the core as the batch mode does, and must be answered as the
 // command on a substitute window answers it.
 // The same input is also fed to the batch stream as a file of lines: it
 // must answer every line (a carriage return before a line feed belongs to
 // the line end) exactly as the line on its own is answered.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +30,11 @@
 #include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "batch.h"
 #include "batch_stream.h"
+#include "cli_texts.h"
 #include "float_unit.h"
 #include "separator.h"
 
@@ -48,6 +54,26 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// Whether `s` starts with a bidirectional formatting character in UTF-8,
+// each listed by its code point.
+bool is_bidi_control(std::string_view s) {
+  constexpr char32_t kControls[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                                    0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  for (const char32_t c : kControls) {
+    char utf8[4] = {};
+    if (c < 0x800) {
+      utf8[0] = static_cast<char>(0xC0 | (c >> 6));
+      utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8[0] = static_cast<char>(0xE0 | (c >> 12));
+      utf8[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8[2] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (starts_with(s, utf8)) return true;
+  }
+  return false;
+}
+
 void check(std::string_view line, char sep) {
   calc::set_decimal_separator(sep);
   const std::string answer = cli::answer_batch_line(line);
@@ -58,6 +84,7 @@ void check(std::string_view line, char sep) {
     if (starts_with(rest, "\xC2\x85") || starts_with(rest, "\xE2\x80\xA8") || starts_with(rest, "\xE2\x80\xA9")) {
       fail("a Unicode line end in the answer", line, answer);
     }
+    if ((c == 0xD8 || c == 0xE2) && is_bidi_control(rest)) fail("a bidirectional formatting character in the answer", line, answer);
   }
   const std::string_view a = answer;
 
@@ -119,21 +146,33 @@ void check_direct(std::string_view input, char sep) {
   if (direct != reference) fail("the direct calculation answers otherwise than the command", input, direct);
 }
 
+// The line's fields: split at every tab, or, in a line without one, at
+// every blank with the empty pieces left out.
+std::vector<std::string_view> fields_of(std::string_view line) {
+  const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(line.find(separator, start), line.size());
+    if (separator == '\t' || end > start) fields.push_back(line.substr(start, end - start));
+    if (end == line.size()) break;
+    start = end + 1;
+  }
+  return fields;
+}
+
 void check_fields(std::string_view line) {
   calc::set_decimal_separator(',');
   std::string expected;
-  const std::size_t tab1 = line.find('\t');
-  const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
-    expected = "invalid\texpected three fields separated by tabs";
-  } else if (const std::string_view op = line.substr(tab1 + 1, tab2 - tab1 - 1);
-             op != "+" && op != "-" && op != "*" && op != "/") {
-    expected = "invalid\toperator must be one of + - * /";
+  const std::vector<std::string_view> fields = fields_of(line);
+  if (fields.size() != 3) {
+    expected = std::string("invalid\t").append(cli::kBatchFieldsExpected);
+  } else if (const std::string_view op = fields[1]; op != "+" && op != "-" && op != "*" && op != "/") {
+    expected = std::string("invalid\t").append(cli::kBatchUnknownOperator);
   } else {
-    const auto a = cli::unescape_field(line.substr(0, tab1));
-    const auto b = cli::unescape_field(line.substr(tab2 + 1));
+    const auto a = cli::unescape_field(fields[0]);
+    const auto b = cli::unescape_field(fields[2]);
     if (!a || !b) {
-      expected = "invalid\tmalformed escape in an operand";
+      expected = std::string("invalid\t").append(cli::kBatchMalformedEscape);
     } else {
       cli::append_outcome(cli::calculate(*a, op[0], *b), expected);
     }

@@ -28,6 +28,12 @@ struct Row {
   std::string answer;
 };
 
+// The reasons of the "invalid" answers.
+const std::string kFieldsExpected =
+    "invalid\tdrei Felder erwartet: ZAHL OPERATOR ZAHL, getrennt durch TAB oder Leerzeichen";
+const std::string kUnknownOperator = "invalid\tunbekannter Operator, erlaubt sind + - * /";
+const std::string kMalformedEscape = "invalid\tfehlerhafte Maskierung mit \\ in einem Operanden";
+
 class BatchLineTest : public BatchTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(BatchLineTest, AnswersTheLine) { EXPECT_EQ(answer_batch_line(GetParam().line), GetParam().answer); }
@@ -48,24 +54,39 @@ const Row kRows[] = {
     {"hex_escape_gives_any_byte", "\\x31\\x2C5\t+\t1", "ok\t2,5"},
     {"format_directives_are_plain_text", "%s%n%x\t-\t1", "error\tEConvertError\t'%s%n%x' ist kein gültiger Gleitkommawert"},
     {"empty_operand", "\t+\t1", "error\tEConvertError\t'' ist kein gültiger Gleitkommawert"},
-    {"too_few_fields", "1\t+", "invalid\texpected three fields separated by tabs"},
-    {"too_many_fields", "1\t+\t2\t3", "invalid\texpected three fields separated by tabs"},
-    {"unknown_operator", "1\t%\t2", "invalid\toperator must be one of + - * /"},
-    {"operator_of_two_characters", "1\t++\t2", "invalid\toperator must be one of + - * /"},
-    {"unknown_escape", "1\\q\t+\t2", "invalid\tmalformed escape in an operand"},
-    {"short_hex_escape", "1\t+\t\\x4", "invalid\tmalformed escape in an operand"},
-    {"trailing_backslash", "1\t+\t2\\", "invalid\tmalformed escape in an operand"},
+    {"too_few_fields", "1\t+", kFieldsExpected},
+    {"too_many_fields", "1\t+\t2\t3", kFieldsExpected},
+    {"unknown_operator", "1\t%\t2", kUnknownOperator},
+    {"operator_of_two_characters", "1\t++\t2", kUnknownOperator},
+    {"unknown_escape", "1\\q\t+\t2", kMalformedEscape},
+    {"short_hex_escape", "1\t+\t\\x4", kMalformedEscape},
+    {"trailing_backslash", "1\t+\t2\\", kMalformedEscape},
+    // A line without a tab may separate its fields by blanks; a line with
+    // tabs reads as it always did, blanks in its operands included.
+    {"blanks_in_place_of_tabs", "12,5 * 4", "ok\t50"},
+    {"runs_of_blanks_and_blanks_at_the_ends", "  1   -  2 ", "ok\t-1"},
+    {"blank_separated_with_escapes", "\\x31 / 4", "ok\t0,25"},
+    {"blank_separated_quotes_the_field", "abc + 1", "error\tEConvertError\t'abc' ist kein gültiger Gleitkommawert"},
+    {"blank_separated_two_fields", "1 +2", kFieldsExpected},
+    {"blank_separated_sign_apart_makes_four", "- 1 + 2", kFieldsExpected},
+    {"blank_separated_unknown_operator", "1 x 2", kUnknownOperator},
+    {"blank_separated_malformed_escape", "1\\q + 2", kMalformedEscape},
+    {"empty_line", "", kFieldsExpected},
+    {"blanks_only", "   ", kFieldsExpected},
+    {"one_tab_and_blanks_are_not_mixed", "1 +\t2", kFieldsExpected},
+    {"tab_separated_operand_keeps_its_blanks", "a b\t+\t1", "error\tEConvertError\t'a b' ist kein gültiger Gleitkommawert"},
+    {"tab_separated_blank_operator", "1\t \t2", kUnknownOperator},
     // The fields are found eight bytes at a time: separators and escapes
     // on either side of a word's edge, and in a last word shorter than eight.
     {"tabs_at_the_end_of_a_word", "1234567\t+\t2", "ok\t1234569"},
     {"tabs_at_the_start_of_a_word", "12345678\t+\t2", "ok\t12345680"},
     {"operator_across_a_word_edge", "123456\t*\t2", "ok\t246912"},
     {"both_tabs_in_the_second_word", "0,000000001\t+\t1", "ok\t1,000000001"},
-    {"third_tab_in_a_short_last_word", "1234567\t+\t12345678\t3", "invalid\texpected three fields separated by tabs"},
-    {"no_tab_in_sixteen_bytes", "1234567812345678", "invalid\texpected three fields separated by tabs"},
-    {"escape_in_the_eighth_byte", "1234567\\\t+\t1", "invalid\tmalformed escape in an operand"},
+    {"third_tab_in_a_short_last_word", "1234567\t+\t12345678\t3", kFieldsExpected},
+    {"no_tab_in_sixteen_bytes", "1234567812345678", kFieldsExpected},
+    {"escape_in_the_eighth_byte", "1234567\\\t+\t1", kMalformedEscape},
     {"escape_in_the_ninth_byte", "12345678\\x31\t+\t1", "ok\t123456782"},
-    {"escape_in_the_last_byte", "1\t+\t1234567890\\", "invalid\tmalformed escape in an operand"},
+    {"escape_in_the_last_byte", "1\t+\t1234567890\\", kMalformedEscape},
 };
 
 // A row shows as its input line where the test lists print parameters.
@@ -102,9 +123,14 @@ struct Utf8Row {
 
 class Utf8Escape : public ::testing::TestWithParam<Utf8Row> {};
 
+// A row shows as its name where the test lists print parameters.
+void PrintTo(const Utf8Row& row, std::ostream* os) { *os << row.name; }
+
 // Every answer decodes as UTF-8: a byte that starts no well-formed character
-// is escaped alone, and what follows it is judged afresh.
-TEST_P(Utf8Escape, MalformedBytesAreEscapedAlone) {
+// is escaped alone, and what follows it is judged afresh. Well-formed
+// characters that a reader or a terminal would act on are escaped byte by
+// byte.
+TEST_P(Utf8Escape, EscapedWhereAReaderWouldStumble) {
   const std::string escaped = escape_field(GetParam().text);
   EXPECT_EQ(escaped, GetParam().escaped);
   EXPECT_EQ(unescape_field(escaped), GetParam().text);
@@ -127,6 +153,16 @@ const Utf8Row kUtf8Rows[] = {
     // The C1 controls, which some terminals obey as the C0 escape's commands.
     {"c1_control_sequence_introducer", "\xC2\x9B" "2J", "\\xC2\\x9B" "2J"},
     {"no_break_space_passes", "\xC2\xA0", "\xC2\xA0"},
+    // The bidirectional formatting characters, which make a terminal show
+    // the text around them reordered; their neighbours pass.
+    {"right_to_left_override", "\xE2\x80\xAE" "12", "\\xE2\\x80\\xAE12"},
+    {"embeddings_and_pop", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+     "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x80\\xAD"},
+    {"isolates", "1\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+     "1\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+    {"marks", "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F", "\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},
+    {"bidi_neighbours_pass", "\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+     "\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Utf8Escape, ::testing::ValuesIn(kUtf8Rows),
@@ -194,7 +230,7 @@ TEST_F(BatchStreamTest, LinesStraddlingReadBlocks) {
 TEST_F(BatchStreamTest, OverlongLineAnsweredInvalidAndTheNextRead) {
   const std::string at_limit = std::string(kMaxBatchLine - 5, ' ') + "1\t+\t1";
   const std::string past_limit = " " + at_limit;
-  const std::string too_long = "invalid\tline longer than 4194304 bytes\n";
+  const std::string too_long = "invalid\tZeile länger als 4194304 Bytes\n";
   EXPECT_EQ(run(at_limit + "\r\n" + past_limit + "\n2\t*\t3\n"), "ok\t2\n" + too_long + "ok\t6\n");
   EXPECT_EQ(run("2\t*\t3\n" + past_limit), "ok\t6\n" + too_long);
 }

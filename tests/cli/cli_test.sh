@@ -35,6 +35,12 @@ check failure_escapes_terminal_commands 1 "" "'\\x1B]0;owned\\x07\\x1B[2J' ist k
   -- --separator , $'\e]0;owned\a\e[2J' + 1
 check failure_escapes_malformed_utf8 1 "" "'\\xFF\\xC2\\x9B' ist kein gültiger Gleitkommawert." \
   -- --separator , $'\xff\xc2\x9b' + 1
+# So do the bidirectional formatting characters, which would make the
+# terminal show the message reordered.
+check failure_escapes_bidi_override 1 "" "'\\xE2\\x80\\xAE12' ist kein gültiger Gleitkommawert." \
+  -- --separator , $'\u202e12' + 1
+check failure_escapes_bidi_isolates 1 "" "'1\\xE2\\x81\\xA6\\xE2\\x81\\xA7' ist kein gültiger Gleitkommawert." \
+  -- --separator , $'1\u2066\u2067' + 1
 
 # Options anywhere, in both GNU forms, -- ends them.
 check separator_after_operands 0 "2,5" "" -- 1,5 + 1 --separator ,
@@ -52,7 +58,8 @@ check bad_operator 2 "" "rechner_cli: unbekannter Operator 'x'
 $usage" -- 1 x 2
 check unknown_option 2 "" "rechner_cli: unbekannte Option '--bach'
 $usage" -- --bach
-check no_arguments 2 "" "$usage" --
+check no_arguments 2 "" "rechner_cli: drei Argumente erwartet: ZAHL OPERATOR ZAHL, getrennt durch Leerzeichen
+$usage" --
 check batch_with_operands 2 "" "rechner_cli: --batch nimmt keine Operanden
 $usage" -- --batch 1 + 2
 check separator_of_two 2 "" "rechner_cli: --separator braucht genau ein Zeichen, nicht ',,'
@@ -60,8 +67,49 @@ $usage" -- --separator ,, 1 + 2
 check separator_missing 2 "" "rechner_cli: die Option --separator braucht ein Zeichen
 $usage" -- 1 + 2 --separator
 
-# Separators that would make a number ambiguous or unreadable are refused.
-for sep in 5 0 + - E e ' ' $'\t' $'\x01' $'\x7f' $'\xc3'; do
+# The command line as a user's shell hands it over, an unquoted * expanded
+# in a directory holding the files named: the exit code and the first line
+# on standard error. A * stands for the directory's names only where all of
+# them stand in its place; fewer or other arguments are wrong input, told as
+# such.
+three="rechner_cli: drei Argumente erwartet: ZAHL OPERATOR ZAHL, getrennt durch Leerzeichen"
+star="rechner_cli: die Shell hat das * durch die Dateinamen des Verzeichnisses ersetzt; den Operator in Anführungszeichen schreiben: '*'"
+while IFS='|' read -r files words code first; do
+  dir=$(mktemp -d)
+  for file in $files; do : >"$dir/$file"; done
+  # The words are read as the user's shell reads a command line, in the
+  # directory: quotes removed, an unquoted * expanded.
+  (cd "$dir" && eval "\"\${cli[@]}\" $words" >/dev/null 2>"$err"); got_code=$?
+  got_first=$(head -n 1 "$err")
+  first=${first//@three/$three}
+  first=${first//@star/$star}
+  if [ "$got_code" != "$code" ] || [ "$got_first" != "$first" ]; then
+    echo "FAIL shell: rechner_cli $words among '$files': exit $got_code, first line '$got_first'"
+    fail=1
+  fi
+  rm -rf "$dir"
+done <<'ROWS'
+|1+2|2|@three
+|1 +|2|@three
+||2|@three
+|1 + 2 3|2|@three
+|1 x 2|2|rechner_cli: unbekannter Operator 'x'
+|3 * 4|0|
+b.txt|3 * 4|2|@star
+b.txt c.txt|3 * 4|2|@star
+.hidden b.txt|3 * 4|2|@star
+b.txt c.txt|--separator , 3 * 4|2|@star
+b.txt c.txt|3 '*' 4|0|
+b.txt c.txt|3 \* 4|0|
+b.txt|3 x 4|2|rechner_cli: unbekannter Operator 'x'
+b.txt c.txt|3 b.txt 4|2|rechner_cli: unbekannter Operator 'b.txt'
+b.txt c.txt|3 b.txt c.txt|2|rechner_cli: unbekannter Operator 'b.txt'
+b.txt c.txt|1 + 2 3|2|@three
+ROWS
+
+# Separators that would make a number ambiguous or unreadable, or a result
+# read as a calculation, are refused.
+for sep in 5 0 + - '*' / E e ' ' $'\t' $'\x01' $'\x7f' $'\xc3'; do
   "${cli[@]}" --separator "$sep" 1 + 1 >/dev/null 2>&1
   code=$?
   [ $code = 2 ] || { echo "FAIL separator $(printf %q "$sep") accepted (exit $code)"; fail=1; }
@@ -73,9 +121,9 @@ out=$(LC_ALL=de_DE.UTF-8 "${cli[@]}" 1 / 4); expect german_locale $([ "$out" = "
 out=$(LC_ALL=C "${cli[@]}" 1 / 4); expect c_locale $([ "$out" = "0.25" ]; echo $?)
 
 # Batch answers each line and goes on after a malformed one; CRLF line ends
-# are line ends.
-out=$(printf '1\t+\t1\r\nkaputt\n2\t*\t3\r\n' | "${cli[@]}" --separator , --batch)
-expect batch $([ "$out" = "$(printf 'ok\t2\ninvalid\texpected three fields separated by tabs\nok\t6')" ]; echo $?)
+# are line ends; a line without a tab may separate its fields by blanks.
+out=$(printf '1\t+\t1\r\nkaputt\n2\t*\t3\r\n12,5 * 4\n' | "${cli[@]}" --separator , --batch)
+expect batch $([ "$out" = "$(printf 'ok\t2\ninvalid\tdrei Felder erwartet: ZAHL OPERATOR ZAHL, getrennt durch TAB oder Leerzeichen\nok\t6\nok\t50')" ]; echo $?)
 
 # Every answer is one line for Python's splitlines, which also breaks at
 # form feed, the separators 0x1C-0x1E, U+0085, U+2028 and U+2029.
@@ -104,7 +152,7 @@ expect coprocess_answers_line_by_line $([ "$answers" = $'ok\t2;ok\t6;' ]; echo $
 limit=100000
 if [ -n "${RECHNER_SANITIZED:-}" ] || [ ${#cli[@]} -gt 1 ]; then limit=unlimited; fi
 out=$( (head -c 150000000 /dev/zero; printf '\n1\t+\t1\n') | (ulimit -v $limit; "${cli[@]}" --separator , --batch) )
-expect overlong_line $([ "$out" = "$(printf 'invalid\tline longer than 4194304 bytes\nok\t2')" ]; echo $?)
+expect overlong_line $([ "$out" = "$(printf 'invalid\tZeile länger als 4194304 Bytes\nok\t2')" ]; echo $?)
 
 # Failed writes and reads: a message on standard error and exit code 3.
 no_space="rechner_cli: Schreiben der Standardausgabe fehlgeschlagen: No space left on device"

@@ -40,6 +40,9 @@ const ItemRow kItems[] = {
     {"digit_nine", "9", '.', true},
     {"plus", "+", '.', true},
     {"minus", "-", '.', true},
+    // The operator signs: 1*5 times 2*5 would be written 3*75.
+    {"times", "*", '.', true},
+    {"divided_by", "/", '.', true},
     {"blank", " ", '.', true},
     {"tab", "\t", '.', true},
     {"delete", "\x7F", '.', true},

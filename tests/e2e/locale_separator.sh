@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A locale whose decimal point cannot serve, because it is a letter or a
-# digit that makes numbers ambiguous or because it is more than one byte,
+# digit that makes numbers ambiguous, an operator sign that makes a result
+# read as a calculation (0*25, 0/25), or because it is more than one byte,
 # gives the full stop in both programs, with one warning line on standard
 # error. The locales are built for the test with localedef into a directory
 # of its own (LOCPATH).
@@ -23,16 +24,18 @@ german_with_point() {  # name symbol
 }
 german_with_point de_E '<U0045>' &
 german_with_point de_0 '<U0030>' &
+german_with_point de_star '<U002A>' &
+german_with_point de_slash '<U002F>' &
 # Pashto (Afghanistan): U+066B, the Arabic decimal separator, two bytes in UTF-8.
 localedef -c -i ps_AF -f UTF-8 "$dir/ps_AF.UTF-8" >/dev/null 2>&1 &
 wait
-for name in de_E de_0 ps_AF; do
+for name in de_E de_0 de_star de_slash ps_AF; do
   [ -d "$dir/$name.UTF-8" ] || { echo "FAIL: localedef made no $name"; exit 1; }
 done
 
 warning() {  # program shown-item
   echo "$1: Das Dezimaltrennzeichen '$2' der Spracheinstellung taugt nicht (nur ein ASCII-Zeichen," \
-    "keine Ziffer, kein Vorzeichen, kein E oder e, kein Leer- oder Steuerzeichen); es gilt der Punkt."
+    "keine Ziffer, keines von + - * /, kein E oder e, kein Leer- oder Steuerzeichen); es gilt der Punkt."
 }
 in_locale() {  # locale command...
   local locale=$1
@@ -62,6 +65,8 @@ while read -r locale item; do
 done <<'ROWS'
 de_E.UTF-8 E
 de_0.UTF-8 0
+de_star.UTF-8 *
+de_slash.UTF-8 /
 ps_AF.UTF-8 \xD9\xAB
 ROWS
 
