@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "arith.h"
-#include "convert.h"
-#include "ext80.h"
-#include "format.h"
-#include "separator.h"
-#include "store_double.h"
+#include "calc/arith.h"
+#include "calc/convert.h"
+#include "calc/ext80.h"
+#include "calc/format.h"
+#include "calc/separator.h"
+#include "calc/store_double.h"
 
 namespace {
 

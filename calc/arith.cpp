@@ -1,6 +1,6 @@
-#include "arith.h"
+#include "calc/arith.h"
 
-#include "float_unit.h"
+#include "calc/float_unit.h"
 
 namespace calc {
 

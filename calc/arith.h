@@ -6,7 +6,7 @@
 // to a double.
 #pragma once
 
-#include "ext80.h"
+#include "calc/ext80.h"
 
 namespace calc {
 

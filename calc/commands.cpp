@@ -1,12 +1,12 @@
-#include "commands.h"
+#include "calc/commands.h"
 
 #include <string>
 
-#include "arith.h"
-#include "errors.h"
-#include "convert.h"
-#include "format.h"
-#include "store_double.h"
+#include "calc/arith.h"
+#include "calc/convert.h"
+#include "calc/errors.h"
+#include "calc/format.h"
+#include "calc/store_double.h"
 
 namespace calc {
 namespace {

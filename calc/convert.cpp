@@ -1,19 +1,19 @@
-#include "convert.h"
+#include "calc/convert.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "digits.h"
-#include "arith.h"
-#include "errors.h"
-#include "float_unit.h"
-#include "pow10.h"
-#include "pow10_table.h"
-#include "scan.h"
-#include "separator.h"
-#include "store_double.h"
+#include "calc/arith.h"
+#include "calc/digits.h"
+#include "calc/errors.h"
+#include "calc/float_unit.h"
+#include "calc/pow10.h"
+#include "calc/pow10_table.h"
+#include "calc/scan.h"
+#include "calc/separator.h"
+#include "calc/store_double.h"
 
 namespace calc {
 namespace {

@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "ext80.h"
+#include "calc/ext80.h"
 
 namespace calc {
 

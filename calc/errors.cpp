@@ -1,7 +1,7 @@
-#include "errors.h"
+#include "calc/errors.h"
 
-#include "ext80.h"
-#include "float_unit.h"
+#include "calc/ext80.h"
+#include "calc/float_unit.h"
 
 namespace calc {
 
@@ -34,7 +34,7 @@ void raise_float_fault(unsigned flag) {
   }
 }
 
-std::string error_box_text(std::string_view message) {
+std::string with_full_stop(std::string_view message) {
   std::string text(message);
   // Compared as an unsigned byte: the last byte of a multi-byte character
   // is above 0x7F and so always gets the full stop.

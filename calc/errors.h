@@ -106,10 +106,10 @@ EConvertError invalid_float_error(std::string_view operand);
 // operation ever produce one.
 [[noreturn]] void raise_float_fault(unsigned flag);
 
-// The text the error box shows for a failure message: a full stop is added
-// when the last byte sorts after the full stop (so "abc" -> "abc.", while
+// A failure message as the error box shows it: a full stop is added when
+// the last byte sorts after the full stop (so "abc" -> "abc.", while
 // "Null!", "Ende." and "x " stay as they are; "" stays empty).
-std::string error_box_text(std::string_view message);
+std::string with_full_stop(std::string_view message);
 
 // The second line of the last-resort box: the message with a full stop
 // unless it is empty or already ends with one.

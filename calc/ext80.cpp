@@ -1,4 +1,4 @@
-#include "ext80.h"
+#include "calc/ext80.h"
 
 #include <bit>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "float_unit.h"
+#include "calc/float_unit.h"
 
 namespace calc {
 namespace {

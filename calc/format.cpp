@@ -1,4 +1,4 @@
-#include "format.h"
+#include "calc/format.h"
 
 #include <array>
 #include <bit>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "digits.h"
-#include "ext80.h"
-#include "pow10.h"
-#include "pow10_table.h"
-#include "separator.h"
+#include "calc/digits.h"
+#include "calc/ext80.h"
+#include "calc/pow10.h"
+#include "calc/pow10_table.h"
+#include "calc/separator.h"
 
 namespace calc {
 namespace {

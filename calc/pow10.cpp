@@ -1,4 +1,4 @@
-#include "pow10.h"
+#include "calc/pow10.h"
 
 #include <cassert>
 

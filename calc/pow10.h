@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ext80.h"
-#include "pow10_table.h"
+#include "calc/ext80.h"
+#include "calc/pow10_table.h"
 
 namespace calc {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ext80.h"
+#include "calc/ext80.h"
 
 namespace calc {
 

@@ -1,6 +1,6 @@
-#include "scan.h"
+#include "calc/scan.h"
 
-#include "digits.h"
+#include "calc/digits.h"
 
 namespace calc {
 namespace {

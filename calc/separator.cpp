@@ -1,4 +1,4 @@
-#include "separator.h"
+#include "calc/separator.h"
 
 #include <clocale>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "errors.h"
+#include "calc/errors.h"
 
 namespace calc {
 namespace {

@@ -1,4 +1,4 @@
-#include "standard_streams.h"
+#include "calc/standard_streams.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "store_double.h"
+#include "calc/store_double.h"
 
-#include "errors.h"
-#include "float_unit.h"
+#include "calc/errors.h"
+#include "calc/float_unit.h"
 
 namespace calc {
 

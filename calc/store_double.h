@@ -1,7 +1,7 @@
 // The double store: how a converted operand or a computed result is kept.
 #pragma once
 
-#include "ext80.h"
+#include "calc/ext80.h"
 
 namespace calc {
 

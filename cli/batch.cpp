@@ -1,20 +1,20 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "arith.h"
-#include "cli_texts.h"
-#include "commands.h"
-#include "convert.h"
-#include "digits.h"
-#include "errors.h"
-#include "format.h"
-#include "separator.h"
-#include "store_double.h"
-#include "substitute_window.h"
+#include "calc/arith.h"
+#include "calc/commands.h"
+#include "calc/convert.h"
+#include "calc/digits.h"
+#include "calc/errors.h"
+#include "calc/format.h"
+#include "calc/separator.h"
+#include "calc/store_double.h"
+#include "cli/cli_texts.h"
+#include "cli/substitute_window.h"
 
 namespace cli {
 

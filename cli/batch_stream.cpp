@@ -1,4 +1,4 @@
-#include "batch_stream.h"
+#include "cli/batch_stream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "batch.h"
-#include "cli_texts.h"
+#include "cli/batch.h"
+#include "cli/cli_texts.h"
 
 namespace cli {
 namespace {

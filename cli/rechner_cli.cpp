@@ -23,13 +23,13 @@
 #include <utility>
 #include <vector>
 
-#include "batch.h"
-#include "batch_stream.h"
-#include "cli_texts.h"
-#include "errors.h"
-#include "float_unit.h"
-#include "separator.h"
-#include "standard_streams.h"
+#include "calc/errors.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "calc/standard_streams.h"
+#include "cli/batch.h"
+#include "cli/batch_stream.h"
+#include "cli/cli_texts.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ int run_single(std::string_view a, char op, std::string_view b) {
     case cli::Outcome::kError: break;
   }
   // The message quotes an operand, which may hold a terminal's commands.
-  say(cli::escape_field(calc::error_box_text(outcome.text)) + "\n");
+  say(cli::escape_field(calc::with_full_stop(outcome.text)) + "\n");
   return kExitFailed;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands.h"
+#include "calc/commands.h"
 
 namespace cli {
 

@@ -32,11 +32,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "batch.h"
-#include "batch_stream.h"
-#include "cli_texts.h"
-#include "float_unit.h"
-#include "separator.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "cli/batch.h"
+#include "cli/batch_stream.h"
+#include "cli/cli_texts.h"
 
 namespace {
 

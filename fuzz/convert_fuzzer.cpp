@@ -32,16 +32,16 @@
 #include <string>
 #include <string_view>
 
-#include "arith.h"
-#include "convert.h"
-#include "errors.h"
-#include "ext80.h"
-#include "float_unit.h"
-#include "format.h"
-#include "pow10_table.h"
-#include "scan.h"
-#include "separator.h"
-#include "store_double.h"
+#include "calc/arith.h"
+#include "calc/convert.h"
+#include "calc/errors.h"
+#include "calc/ext80.h"
+#include "calc/float_unit.h"
+#include "calc/format.h"
+#include "calc/pow10_table.h"
+#include "calc/scan.h"
+#include "calc/separator.h"
+#include "calc/store_double.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "info_options.h"
+#include "p_rechner/info_options.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "p_rechner_texts.h"
+#include "p_rechner/p_rechner_texts.h"
 
 namespace p_rechner {
 namespace {

@@ -1,13 +1,13 @@
 // Taschenrechner: the program entry.
-#include "application.h"
-#include "fatal_exit.h"
-#include "failures.h"
-#include "float_unit.h"
-#include "info_options.h"
-#include "separator.h"
-#include "standard_streams.h"
-#include "termination_signal.h"
-#include "u_rechner.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "calc/standard_streams.h"
+#include "frame/process/application.h"
+#include "frame/process/fatal_exit.h"
+#include "frame/process/termination_signal.h"
+#include "p_rechner/info_options.h"
+#include "u_rechner/failures.h"
+#include "u_rechner/u_rechner.h"
 
 int main(int argc, char* argv[]) {
   calc::hold_standard_streams();

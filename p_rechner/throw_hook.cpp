@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "p_rechner_texts.h"
+#include "p_rechner/p_rechner_texts.h"
 
 namespace std {
 class type_info;

@@ -1,20 +1,17 @@
-#include "failures.h"
+#include "u_rechner/failures.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dialogs.h"
-#include "errors.h"
-#include "frame_texts.h"
-#include "separator.h"
-#include "u_rechner_texts.h"
+#include "calc/errors.h"
+#include "frame/process/process_texts.h"
+#include "frame/widgets/dialogs.h"
+#include "u_rechner/u_rechner_texts.h"
 
 namespace u_rechner {
 namespace {
@@ -61,19 +58,14 @@ QString error_box_text(const std::exception& failure) {
     if (quote && !is_ascii(message.substr(quote->at, quote->size))) {
       return QString::fromUtf8(message.substr(0, quote->at)) +
              frame::isolated(QString::fromUtf8(message.substr(quote->at, quote->size))) +
-             QString::fromUtf8(calc::error_box_text(message.substr(quote->at + quote->size)));
+             QString::fromUtf8(calc::with_full_stop(message.substr(quote->at + quote->size)));
     }
   }
-  return QString::fromUtf8(calc::error_box_text(message));
+  return QString::fromUtf8(calc::with_full_stop(message));
 }
 
 void show_failure(const std::exception& failure) {
   frame::show_error_box(QCoreApplication::applicationName(), error_box_text(failure));
-}
-
-void load_format_settings() {
-  const std::string refused = calc::reload_format_settings();
-  if (!refused.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, refused.c_str());
 }
 
 frame::FailureText failure_text(const std::exception& failure) {

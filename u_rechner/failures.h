@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "application.h"
+#include "frame/process/application.h"
 
 namespace u_rechner {
 
@@ -26,10 +26,5 @@ void show_failure(const std::exception& failure);
 // The last-resort box's naming of a failure: the calculator's own class
 // name, or the C++ type's for any other failure, and the message line.
 frame::FailureText failure_text(const std::exception& failure);
-
-// Loads the decimal separator from the user's locale. A separator the
-// locale gives that cannot serve is replaced by the full stop, and a line
-// on standard error says so.
-void load_format_settings();
 
 }  // namespace u_rechner

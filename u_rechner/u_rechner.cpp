@@ -1,15 +1,18 @@
-#include "u_rechner.h"
+#include "u_rechner/u_rechner.h"
 
 #include <QCoreApplication>
 
-#include "announcement.h"
-#include "application.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "failures.h"
-#include "separator.h"
-#include "u_rechner_form.h"
-#include "u_rechner_texts.h"
+#include <cerrno>
+#include <cstdio>
+
+#include "calc/errors.h"
+#include "calc/separator.h"
+#include "frame/process/application.h"
+#include "frame/widgets/announcement.h"
+#include "frame/widgets/dialogs.h"
+#include "u_rechner/failures.h"
+#include "u_rechner/u_rechner_form.h"
+#include "u_rechner/u_rechner_texts.h"
 
 namespace u_rechner {
 namespace {
@@ -143,5 +146,10 @@ void TForm1::show_message(std::string_view text) {
 }
 
 void TForm1::close_main_window() { close(); }
+
+void load_format_settings() {
+  const std::string refused = calc::reload_format_settings();
+  if (!refused.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, refused.c_str());
+}
 
 }  // namespace u_rechner

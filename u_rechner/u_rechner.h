@@ -20,9 +20,9 @@
 // double it is kept as, FormatResult writes a result as text.
 #pragma once
 
-#include "commands.h"
-#include "controls.h"
-#include "form.h"
+#include "calc/commands.h"
+#include "frame/widgets/controls.h"
+#include "frame/widgets/form.h"
 
 namespace u_rechner {
 
@@ -71,5 +71,11 @@ class TForm1 : public frame::TForm, public calc::WindowOps {
   void run(void (*command)(calc::WindowOps&));
   frame::TEdit* edit(calc::EditField field) const;
 };
+
+// Loads the decimal separator from the user's locale, at the start and
+// whenever the application hears that the formats changed. A separator the
+// locale gives that cannot serve is replaced by the full stop, and a line
+// on standard error says so.
+void load_format_settings();
 
 }  // namespace u_rechner

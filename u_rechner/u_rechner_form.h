@@ -4,7 +4,7 @@
 // corner; the window's own are those of its outer frame on the screen.
 #pragma once
 
-#include "form_description.h"
+#include "frame/widgets/form_description.h"
 
 namespace u_rechner {
 

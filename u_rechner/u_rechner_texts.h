@@ -2,7 +2,7 @@
 // the controls' captions and the names a screen reader reads for them are
 // part of the form description (u_rechner_form.h), the calculations' messages
 // are the core's (errors.h), and a want of memory reads as the frame says it
-// (frame_texts.h).
+// (frame/process/process_texts.h).
 #pragma once
 
 #include <string_view>

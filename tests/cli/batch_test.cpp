@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "batch_stream.h"
-#include "separator.h"
+#include "calc/separator.h"
+#include "cli/batch_stream.h"
 
 namespace cli {
 namespace {

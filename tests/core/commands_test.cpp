@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "commands.h"
-#include "errors.h"
-#include "exact_oracle.h"
-#include "float_unit.h"
-#include "separator.h"
-#include "test_support.h"
+#include "calc/commands.h"
+#include "calc/errors.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "tests/core/exact_oracle.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "arith.h"
-#include "convert.h"
-#include "errors.h"
-#include "exact_oracle.h"
-#include "float_unit.h"
-#include "scan.h"
-#include "separator.h"
-#include "store_double.h"
-#include "test_support.h"
+#include "calc/arith.h"
+#include "calc/convert.h"
+#include "calc/errors.h"
+#include "calc/float_unit.h"
+#include "calc/scan.h"
+#include "calc/separator.h"
+#include "calc/store_double.h"
+#include "tests/core/exact_oracle.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

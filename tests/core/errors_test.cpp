@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "convert.h"
-#include "errors.h"
-#include "ext80.h"
-#include "float_unit.h"
-#include "test_support.h"
+#include "calc/convert.h"
+#include "calc/errors.h"
+#include "calc/ext80.h"
+#include "calc/float_unit.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ const BoxRow kBoxRows[] = {
 class ErrorBoxText : public testing::TestWithParam<BoxRow> {};
 
 TEST_P(ErrorBoxText, FullStopOnlyAfterBytesAboveIt) {
-  EXPECT_EQ(calc::error_box_text(GetParam().message), GetParam().shown);
+  EXPECT_EQ(calc::with_full_stop(GetParam().message), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxText, testing::ValuesIn(kBoxRows),

@@ -1,4 +1,4 @@
-#include "exact_oracle.h"
+#include "tests/core/exact_oracle.h"
 
 #include <algorithm>
 #include <bit>

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ext80.h"
-#include "format.h"
+#include "calc/ext80.h"
+#include "calc/format.h"
 
 namespace calc_test {
 

@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "arith.h"
-#include "errors.h"
-#include "ext80.h"
-#include "pow10.h"
-#include "exact_oracle.h"
-#include "float_unit.h"
-#include "pow10_table.h"
-#include "test_support.h"
-#include "store_double.h"
+#include "calc/arith.h"
+#include "calc/errors.h"
+#include "calc/ext80.h"
+#include "calc/float_unit.h"
+#include "calc/pow10.h"
+#include "calc/pow10_table.h"
+#include "calc/store_double.h"
+#include "tests/core/exact_oracle.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "exact_oracle.h"
-#include "ext80.h"
-#include "format.h"
-#include "pow10_table.h"
-#include "separator.h"
-#include "test_support.h"
+#include "calc/ext80.h"
+#include "calc/format.h"
+#include "calc/pow10_table.h"
+#include "calc/separator.h"
+#include "tests/core/exact_oracle.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

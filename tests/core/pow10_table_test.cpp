@@ -2,9 +2,9 @@
 // the extended value nearest to its power, ties to even, bit for bit.
 #include <gtest/gtest.h>
 
-#include "exact_oracle.h"
-#include "pow10_table.h"
-#include "test_support.h"
+#include "calc/pow10_table.h"
+#include "tests/core/exact_oracle.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <random>
 #include <string>
 
-#include "arith.h"
-#include "convert.h"
-#include "ext80.h"
-#include "format.h"
-#include "scan.h"
-#include "separator.h"
-#include "store_double.h"
-#include "test_support.h"
+#include "calc/arith.h"
+#include "calc/convert.h"
+#include "calc/ext80.h"
+#include "calc/format.h"
+#include "calc/scan.h"
+#include "calc/separator.h"
+#include "calc/store_double.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

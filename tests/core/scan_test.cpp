@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "digits.h"
-#include "scan.h"
-#include "test_support.h"
+#include "calc/digits.h"
+#include "calc/scan.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "convert.h"
-#include "errors.h"
-#include "separator.h"
-#include "test_support.h"
+#include "calc/convert.h"
+#include "calc/errors.h"
+#include "calc/separator.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

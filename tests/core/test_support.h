@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
-#include "errors.h"
-#include "ext80.h"
-#include "exact_oracle.h"
-#include "separator.h"
+#include "calc/convert.h"
+#include "calc/errors.h"
+#include "calc/ext80.h"
+#include "calc/separator.h"
+#include "tests/core/exact_oracle.h"
 
 namespace calc {
 // GoogleTest prints an Ext80 through this: sign and exponent word, then the

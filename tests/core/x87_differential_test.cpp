@@ -19,12 +19,12 @@
 #include <random>
 #include <string>
 
-#include "convert.h"
-#include "exact_oracle.h"
-#include "ext80.h"
-#include "format.h"
-#include "separator.h"
-#include "test_support.h"
+#include "calc/convert.h"
+#include "calc/ext80.h"
+#include "calc/format.h"
+#include "calc/separator.h"
+#include "tests/core/exact_oracle.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "application.h"
-#include "failures.h"
-#include "float_unit.h"
-#include "separator.h"
-#include "termination_signal.h"
-#include "u_rechner.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "frame/process/application.h"
+#include "frame/process/termination_signal.h"
+#include "u_rechner/failures.h"
+#include "u_rechner/u_rechner.h"
 
 int main(int argc, char* argv[]) {
   frame::catch_termination_signals();

@@ -1,11 +1,11 @@
 // The program's start-up with a main window that fails while it is built.
 #include <QWidget>
 
-#include "application.h"
-#include "errors.h"
-#include "failures.h"
-#include "float_unit.h"
-#include "separator.h"
+#include "calc/errors.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "frame/process/application.h"
+#include "u_rechner/failures.h"
 
 namespace {
 class FailingForm : public QWidget {

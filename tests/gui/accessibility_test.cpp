@@ -4,11 +4,11 @@
 #include <QAccessible>
 #include <QTest>
 
-#include "accessible_edit.h"
-#include "controls.h"
-#include "gui_test_support.h"
-#include "separator.h"
-#include "u_rechner.h"
+#include "calc/separator.h"
+#include "frame/widgets/accessible_edit.h"
+#include "frame/widgets/controls.h"
+#include "tests/gui/gui_test_support.h"
+#include "u_rechner/u_rechner.h"
 
 using frame::TextSegment;
 using u_rechner::TForm1;

@@ -15,8 +15,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "application.h"
-#include "u_rechner.h"
+#include "frame/process/application.h"
+#include "u_rechner/u_rechner.h"
 
 namespace {
 

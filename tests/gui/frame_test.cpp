@@ -16,12 +16,12 @@
 
 #include <stdexcept>
 
-#include "app_title.h"
-#include "application.h"
-#include "controls.h"
-#include "dialogs.h"
-#include "gui_test_support.h"
-#include "show_state.h"
+#include "frame/process/app_title.h"
+#include "frame/process/application.h"
+#include "frame/process/show_state.h"
+#include "frame/widgets/controls.h"
+#include "frame/widgets/dialogs.h"
+#include "tests/gui/gui_test_support.h"
 
 using rechner_test::when_modal;
 

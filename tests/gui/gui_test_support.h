@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "application.h"
-#include "failures.h"
+#include "frame/process/application.h"
+#include "u_rechner/failures.h"
 
 namespace rechner_test {
 

@@ -18,13 +18,13 @@
 
 #include <random>
 
-#include "application.h"
-#include "errors.h"
-#include "failures.h"
-#include "dialogs.h"
-#include "gui_test_support.h"
-#include "separator.h"
-#include "u_rechner.h"
+#include "calc/errors.h"
+#include "calc/separator.h"
+#include "frame/process/application.h"
+#include "frame/widgets/dialogs.h"
+#include "tests/gui/gui_test_support.h"
+#include "u_rechner/failures.h"
+#include "u_rechner/u_rechner.h"
 
 using u_rechner::TForm1;
 using rechner_test::when_modal;

@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "stalled_start.h"
+#include "frame/process/stalled_start.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include "application.h"
-#include "errors.h"
-#include "gui_test_support.h"
+#include "calc/errors.h"
+#include "frame/process/application.h"
+#include "tests/gui/gui_test_support.h"
 
 using rechner_test::when_modal;
 

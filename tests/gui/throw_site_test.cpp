@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "application.h"
-#include "gui_test_support.h"
-#include "throw_site.h"
+#include "frame/process/application.h"
+#include "frame/process/throw_site.h"
+#include "tests/gui/gui_test_support.h"
 
 namespace {
 

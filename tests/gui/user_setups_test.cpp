@@ -12,10 +12,10 @@
 
 #include <memory>
 
-#include "contrast.h"
-#include "controls.h"
-#include "form.h"
-#include "gui_test_support.h"
+#include "frame/widgets/contrast.h"
+#include "frame/widgets/controls.h"
+#include "frame/widgets/form.h"
+#include "tests/gui/gui_test_support.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include <utility>
 #include <vector>
 
-#include "batch.h"
-#include "float_unit.h"
-#include "separator.h"
+#include "calc/float_unit.h"
+#include "calc/separator.h"
+#include "cli/batch.h"
 
 namespace {
 

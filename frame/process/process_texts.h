@@ -1,6 +1,6 @@
-// Everything the frame itself says to the user, in German, in one place: why
-// the program cannot start or go on, and the last-resort box. Plain
-// character arrays, for they are written from signal handlers too.
+// What the process says to the user, in German, in one place: why the
+// program cannot start or go on. Plain character arrays, for they are
+// written from signal handlers too.
 #pragma once
 
 namespace frame {
@@ -15,10 +15,5 @@ inline constexpr char kAllocationRefused[] = "Eine Speicheranforderung wurde abg
 // time; the program ends all the same, with the exit code a log-off expects.
 inline constexpr char kEndOverdue[] =
     "Das geordnete Beenden wurde nicht rechtzeitig fertig; das Programm endet sofort.";
-
-// The last-resort box: its caption, and its message with %1 the failure's
-// class, %2 the module, %3 the offset in it (hexadecimal), %4 the message.
-inline constexpr char kLastResortCaption[] = "Anwendungsfehler";
-inline constexpr char kLastResortMessage[] = "Exception %1 in Modul %2 bei %3.\n%4";
 
 }  // namespace frame

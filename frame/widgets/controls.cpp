@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "frame/widgets/controls.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -21,8 +21,8 @@
 #include <limits>
 #include <utility>
 
-#include "accessible_edit.h"
-#include "contrast.h"
+#include "frame/widgets/accessible_edit.h"
+#include "frame/widgets/contrast.h"
 
 namespace frame {
 

@@ -1,4 +1,4 @@
-#include "app_title.h"
+#include "frame/process/app_title.h"
 
 #include <QFile>
 

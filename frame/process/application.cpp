@@ -1,4 +1,4 @@
-#include "application.h"
+#include "frame/process/application.h"
 
 #include <QLibraryInfo>
 #include <QSessionManager>
@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "app_title.h"
-#include "dialogs.h"
-#include "first_frame.h"
-#include "form.h"
-#include "process_start.h"
-#include "qt_messages.h"
-#include "show_state.h"
-#include "stalled_start.h"
-#include "termination_signal.h"
-#include "throw_site.h"
+#include "frame/process/app_title.h"
+#include "frame/process/first_frame.h"
+#include "frame/process/process_start.h"
+#include "frame/process/qt_messages.h"
+#include "frame/process/show_state.h"
+#include "frame/process/stalled_start.h"
+#include "frame/process/termination_signal.h"
+#include "frame/process/throw_site.h"
+#include "frame/widgets/dialogs.h"
+#include "frame/widgets/form.h"
 
 namespace frame {
 namespace {
@@ -95,7 +95,8 @@ void TApplication::fail(const std::exception& failure) {
   // The box waits for the user, which is no stalled start.
   start_over();
   const FailureText text = describe_failure_(failure);
-  show_last_resort_box(text.class_name, text.message, last_throw_site());
+  const CodeLocation where = locate_code(last_throw_site());
+  show_last_resort_box(text.class_name, text.message, where.module, where.offset);
 }
 
 int TApplication::run() {

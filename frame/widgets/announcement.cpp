@@ -1,4 +1,4 @@
-#include "announcement.h"
+#include "frame/widgets/announcement.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -1,4 +1,4 @@
-#include "contrast.h"
+#include "frame/widgets/contrast.h"
 
 #include <algorithm>
 #include <cmath>

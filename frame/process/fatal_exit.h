@@ -26,7 +26,7 @@ void end_when_memory_runs_out(const char* program_path);
 // failure of their own ask it, to tell which failure it was.
 bool address_space_exhausted();
 
-// Ends the program at once with 1, saying `reason` (from frame_texts.h).
+// Ends the program at once with 1, saying `reason` (from process_texts.h).
 [[noreturn]] void cannot_go_on(const char* reason);
 // The same for want of memory; `what_failed` says how it showed.
 [[noreturn]] void out_of_memory(const char* what_failed);

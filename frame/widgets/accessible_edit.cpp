@@ -1,4 +1,4 @@
-#include "accessible_edit.h"
+#include "frame/widgets/accessible_edit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,13 +1,13 @@
-#include "process_start.h"
+#include "frame/process/process_start.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include "fatal_exit.h"
-#include "frame_texts.h"
-#include "heap.h"
-#include "qt_messages.h"
-#include "stalled_start.h"
+#include "frame/process/fatal_exit.h"
+#include "frame/process/heap.h"
+#include "frame/process/process_texts.h"
+#include "frame/process/qt_messages.h"
+#include "frame/process/stalled_start.h"
 
 namespace frame {
 namespace {

@@ -1,4 +1,4 @@
-#include "termination_signal.h"
+#include "frame/process/termination_signal.h"
 
 #include <QSocketNotifier>
 
@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "fatal_exit.h"
-#include "frame_texts.h"
+#include "frame/process/fatal_exit.h"
+#include "frame/process/process_texts.h"
 
 namespace frame {
 namespace {

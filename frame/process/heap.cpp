@@ -1,4 +1,4 @@
-#include "heap.h"
+#include "frame/process/heap.h"
 
 #include <QtGlobal>
 

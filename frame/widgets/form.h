@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "form_description.h"
+#include "frame/widgets/form_description.h"
 
 class QScrollArea;
 

@@ -1,4 +1,4 @@
-#include "fatal_exit.h"
+#include "frame/process/fatal_exit.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "frame_texts.h"
+#include "frame/process/process_texts.h"
 
 namespace frame {
 namespace {

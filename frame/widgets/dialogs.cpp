@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "frame/widgets/dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,8 +21,7 @@
 #include <memory>
 #include <utility>
 
-#include "frame_texts.h"
-#include "throw_site.h"
+#include "frame/widgets/widget_texts.h"
 
 namespace frame {
 namespace {
@@ -356,10 +355,10 @@ QString last_resort_message(const QString& class_name, const QString& module, st
            QStringLiteral("%1").arg(static_cast<qulonglong>(offset), 8, 16, QLatin1Char('0')).toUpper(), message);
 }
 
-void show_last_resort_box(const QString& class_name, const QString& message, const void* address) {
-  const CodeLocation where = locate_code(address);
+void show_last_resort_box(const QString& class_name, const QString& message, const QString& module,
+                          std::uintptr_t offset) {
   const auto box = make_error_box(QString::fromUtf8(kLastResortCaption),
-                             last_resort_message(class_name, where.module, where.offset, message));
+                                  last_resort_message(class_name, module, offset, message));
   run_modal(*box);
 }
 

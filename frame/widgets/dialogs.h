@@ -98,8 +98,9 @@ QString last_resort_message(const QString& class_name, const QString& module, st
 std::unique_ptr<QMessageBox> make_error_box(const QString& caption, const QString& text);
 
 // The box for a failure outside any command, caption "Anwendungsfehler":
-// the failure's class name and message line, and the module and offset of
-// `address`, where it was raised.
-void show_last_resort_box(const QString& class_name, const QString& message, const void* address);
+// the failure's class name and message line, and the module and the offset
+// in it where the failure was raised.
+void show_last_resort_box(const QString& class_name, const QString& message, const QString& module,
+                          std::uintptr_t offset);
 
 }  // namespace frame

@@ -1,4 +1,4 @@
-#include "form.h"
+#include "frame/widgets/form.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "controls.h"
+#include "frame/widgets/controls.h"
 
 namespace frame {
 namespace {

@@ -1,4 +1,4 @@
-#include "show_state.h"
+#include "frame/process/show_state.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "stalled_start.h"
+#include "frame/process/stalled_start.h"
 
 #include <pthread.h>
 #include <time.h>

@@ -1,12 +1,12 @@
-#include "qt_messages.h"
+#include "frame/process/qt_messages.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <atomic>
 
-#include "fatal_exit.h"
-#include "frame_texts.h"
+#include "frame/process/fatal_exit.h"
+#include "frame/process/process_texts.h"
 
 namespace frame {
 namespace {

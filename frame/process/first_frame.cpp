@@ -1,4 +1,4 @@
-#include "first_frame.h"
+#include "frame/process/first_frame.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,8 +11,8 @@
 #include <limits>
 #include <utility>
 
-#include "heap.h"
-#include "stalled_start.h"
+#include "frame/process/heap.h"
+#include "frame/process/stalled_start.h"
 
 namespace frame {
 namespace {

@@ -1,8 +1,8 @@
-#include "throw_site.h"
+#include "frame/process/throw_site.h"
 
 #include <dlfcn.h>
 
-#include "app_title.h"
+#include "frame/process/app_title.h"
 
 namespace frame {
 namespace {
