@@ -8,7 +8,8 @@
 #   riscv64  64-bit RISC-V, qemu-riscv64
 # Run as root on Debian 12 or 13; installs what is missing. The builds and
 # the tests use CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL (default:
-# 2). Prints the minutes each architecture took to install, build and test.
+# 2). Prints the minutes the installation took, and each architecture's
+# build and tests.
 #   tools/test-cross.sh [armhf] [i386] [riscv64]    (all three without one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,16 +31,18 @@ for arch in "${arches[@]}"; do
 done
 
 minutes() { awk -v s="$1" -v e="$(date +%s)" 'BEGIN { printf "%.1f", (e - s) / 60 }'; }
-summary=()
+
+# The German locale the companion's tests read numbers in, then the cross
+# compilers, QEMU and GoogleTest's sources, all in one go.
+start=$(date +%s)
+tools/install-deps.sh core
+compilers=()
+for arch in "${arches[@]}"; do compilers+=("g++-${triple[$arch]}"); done
+tools/install-deps.sh only "${compilers[@]}" qemu-user googletest cmake make
+summary=("install $(minutes "$start") min")
+
 for arch in "${arches[@]}"; do
   build=build-$arch
-  start=$(date +%s)
-  # The German locale the companion's tests read numbers in, then the
-  # cross compiler, QEMU and GoogleTest's sources.
-  tools/install-deps.sh core
-  tools/install-deps.sh only "g++-${triple[$arch]}" qemu-user googletest cmake make
-  installed=$(minutes "$start")
-
   start=$(date +%s)
   cmake --preset "$arch" >/dev/null
   cmake --build --preset "$arch"
@@ -60,6 +63,6 @@ for arch in "${arches[@]}"; do
   start=$(date +%s)
   ctest --preset "$arch"
   tested=$(minutes "$start")
-  summary+=("$arch: install $installed min, build $built min, tests $tested min")
+  summary+=("$arch: build $built min, tests $tested min")
 done
 printf 'test-cross: %s\n' "${summary[@]}"
