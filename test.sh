@@ -6,7 +6,11 @@
 #   gui-asan  the window's tests under AddressSanitizer with leak checking
 #   asan      the core's tests under AddressSanitizer and UndefinedBehavior-
 #             Sanitizer
+#   portable-u128  the core's tests with the portable 128-bit type that
+#             32-bit machines build, forced on this one
 #   aarch64   the core's tests on 64-bit ARM under QEMU (tools/test-aarch64.sh)
+#   armhf, i386, riscv64  the core's tests on 32-bit ARM, 32-bit x86 and
+#             64-bit RISC-V under QEMU (tools/test-cross.sh)
 # then a short fuzzing run of the conversion and the line protocol
 # (tools/fuzz.sh), and last the default tier again on a fresh Debian 13 root
 # (tools/fresh-root.sh), on the committed HEAD. The inner loop is one tier:
@@ -22,9 +26,12 @@ tools/install-deps.sh gui
 cmake --workflow --preset default
 cmake --workflow --preset gui-asan
 cmake --workflow --preset asan
+cmake --workflow --preset portable-u128
 
-# The core on 64-bit ARM under QEMU: the same tests, and the same answers bit for bit.
+# The core on 64-bit ARM, 32-bit ARM and x86 and 64-bit RISC-V under QEMU:
+# the same tests, and the same answers bit for bit.
 tools/test-aarch64.sh
+tools/test-cross.sh armhf i386 riscv64
 
 # The operand conversion and the line protocol under libFuzzer, 30 s each.
 tools/fuzz.sh 30

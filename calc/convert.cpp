@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "calc/arith.h"
 #include "calc/digits.h"
@@ -111,15 +112,26 @@ constexpr std::uint64_t kPow10Int[8] = {1, 10, 100, 1'000, 10'000, 100'000, 1'00
   return static_cast<std::size_t>(p - start);
 }
 
-// Writes the result in whole 8-byte words. Stored field by field (a 2-byte
-// sign and exponent), the value stalls the caller, which reads its first
-// word back whole: the processor cannot forward a narrow store to a wider
-// load, and the wait costs more than the rest of the short path.
+// Writes the result in whole words. Stored field by field (a 2-byte sign
+// and exponent), the value stalls the caller, which reads its first word
+// back whole: the processor cannot forward a narrow store to a wider load,
+// and the wait costs more than the rest of the short path.
+//
+// The sign and exponent go out as one word reaching to the significand,
+// zero-extended over the padding between: 8 bytes where 64-bit words are
+// 8-aligned (x86-64, ARM, RISC-V), 4 on i386, where they are 4-aligned and
+// Ext80 is 12 bytes. That puts the field at the front only on a little-endian
+// machine; a big-endian one takes the plain store.
 void store_whole(Converted& out, std::uint16_t sign_exp, std::uint64_t sig) noexcept {
-  if constexpr (std::endian::native == std::endian::little && sizeof(Ext80) == 16 &&
-                offsetof(Ext80, sign_exp) == 0 && offsetof(Ext80, sig) == 8) {
-    const std::uint64_t words[2] = {sign_exp, sig};
-    std::memcpy(&out.value, words, sizeof words);
+  constexpr std::size_t kHead = offsetof(Ext80, sig);
+  if constexpr (std::endian::native == std::endian::little && offsetof(Ext80, sign_exp) == 0 &&
+                (kHead == 8 || kHead == 4) && sizeof(Ext80) == kHead + sizeof sig) {
+    using Head = std::conditional_t<kHead == 8, std::uint64_t, std::uint32_t>;
+    const Head head = sign_exp;
+    unsigned char bytes[sizeof(Ext80)];
+    std::memcpy(bytes, &head, sizeof head);
+    std::memcpy(bytes + kHead, &sig, sizeof sig);
+    std::memcpy(static_cast<void*>(&out.value), bytes, sizeof bytes);
   } else {
     out.value = Ext80{sign_exp, sig};
   }

@@ -7,8 +7,6 @@
 namespace calc {
 namespace {
 
-__extension__ using u128 = unsigned __int128;
-
 constexpr int kBias = Ext80::kBias;
 // Unbiased exponent of the integer bit of a subnormal: biased exponent 1.
 constexpr int kMinExp = 1 - kBias;
@@ -89,9 +87,11 @@ Ext80 normalize_round_pack(bool sign, int exp, u128 sig, unsigned& flags) {
 
 // num / d for a quotient known to fit 64 bits (num < d x 2^64), with the
 // remainder. Exact integer arithmetic, so every CPU gives the same bits; on
-// x86-64 the processor's own 128-by-64 division does it in one instruction.
+// x86-64 the processor's own 128-by-64 division does it in one instruction
+// (not where the portable 128-bit type is forced: that build is to run what a
+// 32-bit machine runs).
 std::uint64_t divide_128_by_64(u128 num, std::uint64_t d, std::uint64_t& rem) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(RECHNER_U128_BUILT_IN)
   std::uint64_t q;
   std::uint64_t hi = static_cast<std::uint64_t>(num >> 64);
   std::uint64_t lo = static_cast<std::uint64_t>(num);
@@ -99,8 +99,7 @@ std::uint64_t divide_128_by_64(u128 num, std::uint64_t d, std::uint64_t& rem) {
   rem = hi;
   return q;
 #else
-  rem = static_cast<std::uint64_t>(num % d);
-  return static_cast<std::uint64_t>(num / d);
+  return narrow_quotient(num, d, rem);
 #endif
 }
 
@@ -161,7 +160,7 @@ Ext80 ext_mul(Ext80 a, Ext80 b, unsigned& flags) noexcept {
   const Unpacked ua = unpack(a);
   const Unpacked ub = unpack(b);
   // Two significands in [2^63, 2^64) multiply to [2^126, 2^128): exact in 128 bits.
-  const u128 product = u128{ua.sig} * ub.sig;
+  const u128 product = wide_product(ua.sig, ub.sig);
   return normalize_round_pack(sign, ua.exp + ub.exp + 1, product, flags);
 }
 

@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "calc/u128.h"
+
 namespace calc {
 
 struct Ext80 {
@@ -73,10 +75,12 @@ struct ExtDivisor {
   std::uint64_t reciprocal;  // floor((2^128 - 1) / d) - 2^64, d the normalised significand
 
   static constexpr ExtDivisor of(Ext80 v) {
-    __extension__ using u128 = unsigned __int128;
     std::uint64_t d = v.sig;
     while ((d >> 63) == 0) d <<= 1;  // a subnormal's significand, normalised
-    return ExtDivisor{v, static_cast<std::uint64_t>(~u128{0} / d)};
+    // (2^128 - 1) - 2^64 d = (2^64 - 1 - d) 2^64 + 2^64 - 1: a numerator
+    // below d x 2^64, whose quotient is the reciprocal itself.
+    std::uint64_t rem = 0;
+    return ExtDivisor{v, narrow_quotient(u128{~d} << 64 | ~std::uint64_t{0}, d, rem)};
   }
 };
 Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept;
@@ -86,13 +90,11 @@ Ext80 ext_div(Ext80 a, const ExtDivisor& b, unsigned& flags) noexcept;
 // 1) / d) - 2^64: one estimate by multiplication and at most two
 // corrections, after Moeller and Granlund, "Improved division by invariant
 // integers" (2011).
-__extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, std::uint64_t d, std::uint64_t v,
-                                                        std::uint64_t& rem) noexcept {
-  __extension__ using u128 = unsigned __int128;
+inline std::uint64_t divide_by_reciprocal(u128 num, std::uint64_t d, std::uint64_t v, std::uint64_t& rem) noexcept {
   const std::uint64_t u1 = static_cast<std::uint64_t>(num >> 64);
   const std::uint64_t u0 = static_cast<std::uint64_t>(num);
   // q = v u1 + (u1 + 1) 2^64 + u0, word by word.
-  const u128 product = u128{v} * u1;
+  const u128 product = wide_product(v, u1);
   const std::uint64_t q0 = static_cast<std::uint64_t>(product) + u0;
   std::uint64_t q1 = static_cast<std::uint64_t>(product >> 64) + u1 + 1 + (q0 < u0 ? 1 : 0);
   std::uint64_t r = u0 - q1 * d;
@@ -114,10 +116,9 @@ __extension__ inline std::uint64_t divide_by_reciprocal(unsigned __int128 num, s
 // product's top 64 bits, rounded to nearest with ties to even. Adds to
 // `exp` the one the product gains when it reaches 2^127 and the one a
 // rounding carry gains; the caller supplies the sum of the two exponents.
-__extension__ inline std::uint64_t multiply_significands(std::uint64_t a, Ext80 b, int& exp) noexcept {
-  using u128 = unsigned __int128;
+inline std::uint64_t multiply_significands(std::uint64_t a, Ext80 b, int& exp) noexcept {
   // Two significands in [2^63, 2^64) multiply to [2^126, 2^128).
-  u128 product = u128{a} * b.sig;
+  u128 product = wide_product(a, b.sig);
   if ((product >> 127) != 0) {
     ++exp;
   } else {
@@ -143,8 +144,7 @@ struct TruncatedQuotient {
   std::uint64_t q;
   std::uint64_t up;  // 0 or 1
 };
-__extension__ inline TruncatedQuotient truncated_quotient(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
-  using u128 = unsigned __int128;
+inline TruncatedQuotient truncated_quotient(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
   const std::uint64_t d = b.value.sig;
   // The numerator a x 2^63, or a x 2^64 when a is below d, as its two
   // words: chosen, not shifted as one 128-bit value, so that it stays in
@@ -167,7 +167,7 @@ __extension__ inline TruncatedQuotient truncated_quotient(std::uint64_t a, const
 // ties to even. Subtracts from `exp` the one the quotient loses when a is
 // below the divisor, and adds the one a rounding carry gains; the caller
 // supplies the difference of the two exponents.
-__extension__ inline std::uint64_t divide_significands(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
+inline std::uint64_t divide_significands(std::uint64_t a, const ExtDivisor& b, int& exp) noexcept {
   const TruncatedQuotient t = truncated_quotient(a, b, exp);
   std::uint64_t q = t.q + t.up;
   if (q == 0) [[unlikely]] {

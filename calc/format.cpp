@@ -39,7 +39,6 @@ int decimal_exponent(std::uint64_t bits) {
 }  // namespace
 
 bool scale_to_integer_by_exact_power(double v, int k, std::uint64_t& n) noexcept {
-  __extension__ using u128 = unsigned __int128;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   const int exp_field = static_cast<int>((bits >> 52) & 0x7FF);
   if (k < 0 || k > 27 || exp_field == 0 || exp_field == 0x7FF) return false;
@@ -47,7 +46,7 @@ bool scale_to_integer_by_exact_power(double v, int k, std::uint64_t& n) noexcept
   // so the exact product is m x s x 2^e2, m x s in [2^115, 2^117).
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const Ext80 power = kPow10Small[k];
-  const u128 product = u128{m} * power.sig;
+  const u128 product = wide_product(m, power.sig);
   int e2 = exp_field - 1075 + power.biased_exp() - Ext80::kBias - 63;
   // Extended: the top 64 bits, to nearest, ties to even.
   int drop = (product >> 116) != 0 ? 53 : 52;

@@ -123,20 +123,35 @@ BigUint BigUint::mul_small(std::uint32_t m) const {
   return r;
 }
 
-__extension__ typedef unsigned __int128 Uint128;
-
+// Independent of the core's 128-bit type, so that the oracle does not share
+// its faults: the compiler's own where it has one, else one bit at a time.
 BigUint BigUint::div_u64(std::uint64_t d, std::uint64_t& rem) const {
   assert(d != 0);
   BigUint q;
   q.limbs_.assign(limbs_.size(), 0);
-  Uint128 r = 0;
+  std::uint64_t r = 0;  // always below d
   for (std::size_t i = limbs_.size(); i-- > 0;) {
-    r = (r << 32) | limbs_[i];
-    q.limbs_[i] = static_cast<std::uint32_t>(r / d);
-    r %= d;
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Wide = unsigned __int128;
+    const Wide n = (Wide{r} << 32) | limbs_[i];
+    q.limbs_[i] = static_cast<std::uint32_t>(n / d);
+    r = static_cast<std::uint64_t>(n % d);
+#else
+    std::uint32_t digit = 0;
+    for (int bit = 31; bit >= 0; --bit) {
+      const bool carry = (r >> 63) != 0;  // 2r + 1 may pass 2^64, and is then above d
+      r = (r << 1) | ((limbs_[i] >> bit) & 1);
+      digit <<= 1;
+      if (carry || r >= d) {
+        r -= d;
+        digit |= 1;
+      }
+    }
+    q.limbs_[i] = digit;
+#endif
   }
   q.trim();
-  rem = static_cast<std::uint64_t>(r);
+  rem = r;
   return q;
 }
 

@@ -371,9 +371,9 @@ TEST(ExtOperation, QuotientToDoubleAgreesWithItsTwoRoundings) {
     for (const std::uint64_t q : {~std::uint64_t{0}, (std::uint64_t{1} << 63) | 0x400, (std::uint64_t{1} << 63) | 0xC00,
                                   (std::uint64_t{1} << 63) | 0x3FF, ~std::uint64_t{0} - 0x400}) {
       // The a whose quotient is about q: the top of q x d, for either shift.
-      const unsigned __int128 product = static_cast<unsigned __int128>(q) * d;
+      const calc::u128 product = calc::wide_product(q, d);
       for (const int shift : {63, 64}) {
-        const unsigned __int128 a_wide = product >> shift;
+        const calc::u128 a_wide = product >> shift;
         if (a_wide >> 64 != 0) continue;
         const std::uint64_t a = static_cast<std::uint64_t>(a_wide);
         if ((a >> 63) == 0) continue;

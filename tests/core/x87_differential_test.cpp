@@ -1,13 +1,15 @@
 // The software extended arithmetic against the x87's own 80-bit arithmetic.
 //
-// On x86-64 Linux `long double` is the x87 extended format, and the unit
-// starts with 64-bit precision and round to nearest: exactly the arithmetic
-// the core implements in software. Every operation, the double store, the
+// On x86 Linux, 64-bit and 32-bit, `long double` is the x87 extended
+// format, and the unit starts with 64-bit precision and round to nearest:
+// exactly the arithmetic the core implements in software. (On i386 the unit
+// does the double arithmetic too, in the same precision; only its long
+// double results are compared here, and the control word is checked.) Every operation, the double store, the
 // operand conversion and the result text are run on random operands both
 // ways; the first mismatch stops the run and prints both sides in hex.
 #include <gtest/gtest.h>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 #include <cfenv>
 #include <cmath>
@@ -281,4 +283,4 @@ TEST_F(X87Differential, ResultText) {
 
 }  // namespace
 
-#endif  // __x86_64__
+#endif  // __x86_64__ || __i386__
