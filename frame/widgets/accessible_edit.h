@@ -4,7 +4,8 @@
 // Qt's own line-edit accessibility finds words with a loop that never ends
 // when a screen reader asks for the word at the end of the text (word
 // navigation does), and reports every character as an attribute run of its
-// own, which screen readers merge one character short. This one walks the
+// own, which screen readers merge one character short (both seen with
+// Qt 6.4 and Orca 43). This one walks the
 // text itself, answers every offset from 0 to the length and past it at
 // once, and reports the field's one attribute run whole.
 //
