@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, tier by tier (CMakePresets.json):
-#   default   the core's and the companion's tests, the window's tests, the
-#             end-to-end tests in a virtual X server, the Debian package's
-#             test and a short soak of the real window
+#   default   every test: the core's, the companion's and the window's
+#             (labels core, cli, gui), the end-to-end and screen-reader tests
+#             in a virtual X server (e2e, a11y), the Debian package's test
+#             (package) and a short soak of the real window (soak)
 #   gui-asan  the window's tests under AddressSanitizer with leak checking
 #   asan      the core's tests under AddressSanitizer and UndefinedBehavior-
 #             Sanitizer
@@ -15,7 +16,9 @@
 # (tools/fuzz.sh), and last the default tier again on a fresh Debian 13 root
 # (tools/fresh-root.sh), on the committed HEAD. The inner loop is one tier:
 # cmake --workflow --preset fast.
-# Run as root on Debian 12 or 13: missing packages are installed first.
+# Run as root on Debian 12 or 13: missing packages are installed first, the
+# whole test stack (the gui profile), where ./start.sh installs only the
+# program's.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
