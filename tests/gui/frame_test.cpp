@@ -121,6 +121,42 @@ class FrameTest : public QObject {
     QCOMPARE(buttons, 1);
   }
 
+  // What the error box shows of a message quoting an operand: the operand
+  // as an isolate, a message too long for a box shortened in the middle,
+  // and a left-to-right mark where a paragraph's first strong character
+  // would turn it right to left.
+  void box_text_data() {
+    const QChar fsi(0x2068), pdi(0x2069), lrm(0x200E), rli(0x2067), alef(0x5d0), bet(0x5d1);
+    const QString after = QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
+    QTest::addColumn<QString>("operand");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Latin operand, no mark") << "x" << QString(u'\'') + fsi + u'x' + pdi + after;
+    QTest::newRow("Hebrew operand, marked") << QString(alef) + bet << lrm + u'\'' + fsi + alef + bet + pdi + after;
+    QTest::newRow("digits, then Hebrew") << QStringLiteral("12 ") + alef
+                                         << lrm + u'\'' + fsi + QStringLiteral("12 ") + alef + pdi + after;
+    QTest::newRow("isolate left open is closed") << QString(rli) + alef
+                                                 << lrm + u'\'' + fsi + rli + alef + pdi + pdi + after;
+    // A stray isolate end must not close the message's own isolate.
+    QTest::newRow("stray isolate end gets an opener") << QString(pdi) + u'x'
+                                                      << QString(u'\'') + fsi + fsi + pdi + u'x' + pdi + after;
+    QTest::newRow("each paragraph isolated and marked")
+        << QString(alef) + u'\n' + bet << lrm + u'\'' + fsi + alef + pdi + u'\n' + lrm + fsi + bet + pdi + after;
+    // 400 letters: the cut closes the head's isolate and opens the tail's.
+    const qsizetype tail_letters = 50 - 1 - after.size();
+    QTest::newRow("long, shortened, isolates kept whole")
+        << QString(400, alef)
+        << lrm + u'\'' + fsi + QString(48, alef) + pdi + QStringLiteral(" \u2026 ") + fsi + QString(tail_letters, alef) +
+               pdi + after;
+  }
+
+  void box_text() {
+    QFETCH(QString, operand);
+    QFETCH(QString, shown);
+    const QString message = QStringLiteral("'") + frame::isolated(operand) +
+                            QStringLiteral("' ist kein g\u00fcltiger Gleitkommawert.");
+    QCOMPARE(frame::box_text(message), shown);
+  }
+
   // A failure of a program without failure classes of its own is named by
   // its C++ type.
   void plain_failure_text_names_the_type() {
