@@ -9,7 +9,8 @@
 # ends with it, and the root is removed afterwards. Run as root.
 #   tools/fresh-root.sh [--keep DIR | --again DIR] [--cache DIR] SUITE COMMAND [ARG...]
 #     SUITE         bookworm (Debian 12) or trixie (Debian 13), or another
-#                   suite the mirror carries
+#                   suite the mirror carries: forky or testing (the next
+#                   release), sid or unstable
 #     --keep DIR    make the root in DIR and leave it there
 #     --again DIR   run in a root kept before, no longer fresh: its clone is
 #                   moved to this checkout's HEAD, its build trees stay (for
@@ -78,22 +79,38 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Debian's testing and unstable are rebuilt every few hours, and their index
+# is signed as valid for a week only: a mirror or snapshot that lags behind
+# serves one apt refuses as expired. For these suites alone that date is
+# not checked; a released suite's index keeps its check.
+sources_options=
+case $suite in
+  testing|forky|unstable|sid) sources_options='[check-valid-until=no] ' ;;
+esac
+
 make_root() {
   echo "fresh-root: Debian $suite from $mirror in $root"
   boot_args=(--variant=minbase --include=ca-certificates)
   [ -z "$cache" ] || boot_args+=(--cache-dir="$(realpath "$cache/debootstrap-$suite")")
-  debootstrap "${boot_args[@]}" "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+  # An older debootstrap knows no script by a newer release's name (Debian
+  # 12's lacks forky): such a suite is made as unstable is, which is how
+  # debootstrap itself makes the releases after the ones it knows.
+  local script=()
+  [ -e "/usr/share/debootstrap/scripts/$suite" ] || script=(/usr/share/debootstrap/scripts/sid)
+  debootstrap "${boot_args[@]}" "$suite" "$root" "$mirror" "${script[@]}" >"$root.debootstrap.log" 2>&1 || {
     tail -n 20 "$root.debootstrap.log" >&2
     rm -f "$root.debootstrap.log"
     fail "debootstrap $suite failed"
   }
   rm -f "$root.debootstrap.log"
 
-  cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror $suite main
-deb $mirror $suite-updates main
-deb $security $suite-security main
-EOF
+  case $suite in
+    unstable|sid) echo "deb $sources_options$mirror $suite main" ;;
+    *) printf 'deb %s%s %s main\n' \
+         "$sources_options" "$mirror" "$suite" \
+         "$sources_options" "$mirror" "$suite-updates" \
+         "$sources_options" "$security" "$suite-security" ;;
+  esac >"$root/etc/apt/sources.list"
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
   echo fresh-root >"$root/etc/hostname"
 

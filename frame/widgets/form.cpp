@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cassert>
@@ -169,6 +170,11 @@ bool TForm::event(QEvent* event) {
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
+    // Qt 6.11 on Wayland decorates the window only once the compositor has
+    // first configured it, after it is shown, and tells the widget of the
+    // new frame by no move or resize: the first paint after it is the
+    // earliest moment the frame is known.
+    case QEvent::UpdateRequest:
       fit_outer_size();
       break;
     default:
@@ -179,7 +185,13 @@ bool TForm::event(QEvent* event) {
 
 void TForm::fit_outer_size() {
   if (outer_size_fitted_ || !isVisible() || windowState() != Qt::WindowNoState) return;
-  const QSize frame_size = frameGeometry().size() - geometry().size();
+  // The platform window's margins, not frameGeometry(): the widget keeps the
+  // frame it last saw at a move or resize, and a frame drawn later (Qt's own
+  // decorations under Wayland) would pass unseen.
+  const QWindow* window = windowHandle();
+  if (window == nullptr) return;
+  const QMargins margins = window->frameMargins();
+  const QSize frame_size(margins.left() + margins.right(), margins.top() + margins.bottom());
   if (frame_size.isNull()) return;  // no frame yet, or none at all
   outer_size_fitted_ = true;
   resize(QSize(description_.width, description_.height) - frame_size);

@@ -6,13 +6,37 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402,F401  (GLib for the callers' errors)
 
 
+# How a screen reader switches the desktop's accessibility on, in the order
+# tried: older accessibility buses (at-spi2-core up to Debian 13's) take
+# ScreenReaderEnabled, as Orca sets it; newer ones have dropped it and take
+# only IsEnabled, which toolkits read as well.
+SWITCHES = ("ScreenReaderEnabled", "IsEnabled")
+
+
+def status_switches(session):
+    """The writable boolean properties of the accessibility bus's
+    org.a11y.Status, as the bus itself describes them."""
+    reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Introspectable",
+                              "Introspect", None, GLib.VariantType("(s)"),
+                              Gio.DBusCallFlags.NONE, 10000, None)
+    status = Gio.DBusNodeInfo.new_for_xml(reply.unpack()[0]).lookup_interface("org.a11y.Status")
+    if status is None:
+        return set()
+    return {p.name for p in status.properties
+            if p.signature == "b" and p.flags & Gio.DBusPropertyInfoFlags.WRITABLE}
+
+
 def announce_screen_reader():
     """Tells the desktop a screen reader runs, as Orca does; applications
     then switch their accessibility on."""
     session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    offered = status_switches(session)
+    switch = next((name for name in SWITCHES if name in offered), None)
+    if switch is None:
+        raise RuntimeError("the accessibility bus's org.a11y.Status offers none of "
+                           f"{', '.join(SWITCHES)} to set (it has: {', '.join(sorted(offered)) or 'nothing'})")
     session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                      GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
-                                             GLib.Variant("b", True))),
+                      GLib.Variant("(ssv)", ("org.a11y.Status", switch, GLib.Variant("b", True))),
                       None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
