@@ -252,6 +252,12 @@ std::unique_ptr<QMessageBox> make_error_box(const QString& caption, const QStrin
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, box_text(text), QMessageBox::Ok);
   // A failure quotes what the user typed; it must never be read as markup.
   box->setTextFormat(Qt::PlainText);
+  // Screen readers read an alert's text from the labels in it, but Orca 51
+  // passes over a label that can take the focus, as the box's text does
+  // (it can be selected with the mouse), and reads the alert's description
+  // instead. Older Orcas read the label and take the description only when
+  // they find no label, so the message is spoken once by either.
+  box->setAccessibleDescription(box->text());
   box->setWindowFlags(kBoxFlags);
   box->setWindowModality(Qt::ApplicationModal);
   copy_on_ctrl_c(*box, caption, text);
