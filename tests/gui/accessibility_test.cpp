@@ -291,16 +291,22 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
     QCOMPARE(announcements(form), QStringList());
   }
 
-  // The error box's message is the description of its alert as well as its
-  // label's text, as much of it as the box shows: Orca 51 reads an alert's
-  // description and passes over its label, which can take the focus.
+  // With Qt 6.8 and later the error box's message is the description of its
+  // alert as well as its label's text, as much of it as the box shows: Orca
+  // 51 reads an alert's description and passes over its label, which can
+  // take the focus. With Qt 6.4 there is no description, which Orca 43
+  // would read after the label.
   void error_box_describes_its_message() {
     for (const QString& text : {QString::fromUtf8("' ' ist kein g\u00fcltiger Gleitkommawert."),
                                 QStringLiteral("'%1' ist kein g\u00fcltiger Gleitkommawert.").arg(QString(400, u'9'))}) {
       const auto box = frame::make_error_box(QStringLiteral("p_rechner"), text);
       QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box.get());
       QCOMPARE(alert->role(), QAccessible::AlertMessage);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
       QCOMPARE(alert->text(QAccessible::Description), frame::box_text(text));
+#else
+      QCOMPARE(alert->text(QAccessible::Description), QString());
+#endif
     }
   }
 };
