@@ -77,6 +77,16 @@ def answers_at_once(program_pid):
         Atspi.set_timeout(HANG_GUARD_S * 1000, HANG_GUARD_S * 1000)
 
 
+def box_read_once(log, what, message):
+    """Enter brings up a box: Orca reads its message, and once only (a
+    message both in a label and in the box's description can be read
+    twice)."""
+    said = expect(log, what, lambda: key("Return"), [message])
+    said += log.quiet()
+    check(f"{what}: the message is said once", sum(message in utterance for utterance in said) == 1,
+          detail=f"- it said {said}")
+
+
 def close_box(log, program, focus_after):
     """Closes a box with Enter and checks where the focus went back to. Not
     by what Orca says: when the window comes back, Orca 43 sometimes takes
@@ -254,8 +264,7 @@ def boxes(log, program, button):
     tab_through(log, "Tab", "Tab", ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
                                     f"Durch {button}"])
     log.quiet()
-    expect(log, "Enter on Durch", lambda: key("Return"), ["Unerlaubte Division durch Null!"])
-    log.quiet()
+    box_read_once(log, "Enter on Durch", "Unerlaubte Division durch Null!")
     close_box(log, program, "Zweiter Operand")
 
 
@@ -277,8 +286,7 @@ def cleared(log, program, button, version):
     check("the cleared first field reads as empty", said[-1:] == [empty], detail=f"- it said {said}")
     tab_through(log, "Tab", "Tab", ["Zweiter Operand Text", "Ergebnis Text", f"Plus {button}"])
     log.quiet()
-    expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])
-    log.quiet()
+    box_read_once(log, "Enter on Plus", "' ' ist kein gültiger Gleitkommawert.")
     close_box(log, program, "Plus")
 
 
