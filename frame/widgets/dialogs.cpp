@@ -252,6 +252,15 @@ std::unique_ptr<QMessageBox> make_error_box(const QString& caption, const QStrin
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, box_text(text), QMessageBox::Ok);
   // A failure quotes what the user typed; it must never be read as markup.
   box->setTextFormat(Qt::PlainText);
+  // A screen reader reads an alert's message from its description or its
+  // labels. Orca 48 and later read the description and then no label (and
+  // Orca 51 passes over the box's label anyway, since its selectable text
+  // can take the focus); Orca 43 reads the label and the description both.
+  // They come with Qt 6.8 and later and with Qt 6.4 (Debian 13 and testing,
+  // Debian 12), so the message is spoken once by each.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  box->setAccessibleDescription(box->text());
+#endif
   box->setWindowFlags(kBoxFlags);
   box->setWindowModality(Qt::ApplicationModal);
   copy_on_ctrl_c(*box, caption, text);

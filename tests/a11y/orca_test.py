@@ -17,7 +17,8 @@ import tempfile
 import time
 
 from desktop.bus import Atspi, GLib, application
-from desktop.orca import ORCA, ORCA_WITH_LOG, OrcaLog, button_word, german_environment, in_order, orca_version
+from desktop.orca import (ORCA, ORCA_WITH_LOG, OrcaLog, button_word, empty_field_stop, german_environment, in_order,
+                          orca_version, speaks_window_role)
 from desktop.session import Session, stop
 from desktop.verdict import HANG_GUARD_S, check, failures, verdict, wait_for
 
@@ -76,6 +77,16 @@ def answers_at_once(program_pid):
         Atspi.set_timeout(HANG_GUARD_S * 1000, HANG_GUARD_S * 1000)
 
 
+def box_read_once(log, what, message):
+    """Enter brings up a box: Orca reads its message, and once only (a
+    message both in a label and in the box's description can be read
+    twice)."""
+    said = expect(log, what, lambda: key("Return"), [message])
+    said += log.quiet()
+    check(f"{what}: the message is said once", sum(message in utterance for utterance in said) == 1,
+          detail=f"- it said {said}")
+
+
 def close_box(log, program, focus_after):
     """Closes a box with Enter and checks where the focus went back to. Not
     by what Orca says: when the window comes back, Orca 43 sometimes takes
@@ -104,7 +115,8 @@ def main():
             os.makedirs(keep, exist_ok=True)
             scratch = keep
         env = german_environment()
-        button = button_word(orca_version())
+        version = orca_version()
+        print(f"info: Orca {version}", flush=True)
         log = OrcaLog(os.path.join(scratch, "orca-debug.log"))
         prefs = os.path.join(scratch, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
@@ -124,7 +136,7 @@ def main():
             print(f"info: Orca was up after {time.monotonic() - started:.1f} s", flush=True)
             log.quiet()
             program = subprocess.Popen([PROGRAM], env=env)
-            run(log, program, button)
+            run(log, program, version)
         finally:
             for process in (program, orca):
                 if process is not None:
@@ -136,14 +148,15 @@ def main():
     return verdict("a11y orca")
 
 
-def run(log, program, button):
-    tab_round(log, button)
+def run(log, program, version):
+    button = button_word(version)
+    tab_round(log, button, version)
     selecting_after_typing(log)
     if not word_by_word(log, program):
         return
     result_on_mal(log, button)
     boxes(log, program, button)
-    cleared(log, program, button)
+    cleared(log, program, button, version)
     for stop_name in [f"Minus {button}", f"Mal {button}", f"Durch {button}", f"Alles löschen {button}",
                       f"Rechnungen beenden {button}"]:
         expect(log, f"Tab to {stop_name}", lambda: key("Tab"), [stop_name])
@@ -164,11 +177,16 @@ def tab_through(log, what, keys, stops):
     return said
 
 
-def tab_round(log, button):
+def tab_round(log, button, version):
     """The window comes up with the focus in the first field; then every
     focus stop, by its German name and kind, in tab order and round to the
     first again; the fields read their whole values."""
-    expect(log, "start", lambda: None, ["Taschenrechner Rahmen", "Erster Operand Text"], timeout=60)
+    mark = log.seen
+    window = "Taschenrechner Rahmen" if speaks_window_role(version) else "Taschenrechner"
+    expect(log, "start", lambda: None, [window, "Erster Operand Text"], timeout=60)
+    check("the window shown in braille by name and role",
+          any("Taschenrechner Rahmen" in line for line in log.braille_since(mark)),
+          detail=f"- braille showed {log.braille_since(mark)}")
     type_text("12,5")
     log.quiet()
     expect(log, "Tab to the second operand", lambda: key("Tab"), ["Zweiter Operand Text"])
@@ -246,12 +264,11 @@ def boxes(log, program, button):
     tab_through(log, "Tab", "Tab", ["Ergebnis Text", f"Plus {button}", f"Minus {button}", f"Mal {button}",
                                     f"Durch {button}"])
     log.quiet()
-    expect(log, "Enter on Durch", lambda: key("Return"), ["Unerlaubte Division durch Null!"])
-    log.quiet()
+    box_read_once(log, "Enter on Durch", "Unerlaubte Division durch Null!")
     close_box(log, program, "Zweiter Operand")
 
 
-def cleared(log, program, button):
+def cleared(log, program, button, version):
     """Clear the window: Orca hears it, and the fields sound empty; the
     commands still read the blank each field holds, and Plus's box on it is
     read out."""
@@ -265,11 +282,11 @@ def cleared(log, program, button):
     # The fields hold a blank each, which looks empty and so reads empty.
     said = tab_through(log, "Tab", "Tab", [f"Rechnungen beenden {button}", "Erster Operand Text"])
     said += log.quiet()
-    check("the cleared first field reads as empty", said[-1:] == ["Erster Operand Text."], detail=f"- it said {said}")
+    empty = "Erster Operand Text" + empty_field_stop(version)
+    check("the cleared first field reads as empty", said[-1:] == [empty], detail=f"- it said {said}")
     tab_through(log, "Tab", "Tab", ["Zweiter Operand Text", "Ergebnis Text", f"Plus {button}"])
     log.quiet()
-    expect(log, "Enter on Plus", lambda: key("Return"), ["' ' ist kein gültiger Gleitkommawert."])
-    log.quiet()
+    box_read_once(log, "Enter on Plus", "' ' ist kein gültiger Gleitkommawert.")
     close_box(log, program, "Plus")
 
 

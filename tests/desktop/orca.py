@@ -56,6 +56,20 @@ def button_word(version):
     return "Druckknopf" if version < 48 else "Knopf"
 
 
+def speaks_window_role(version):
+    """Whether Orca says a window's role when the window comes up, as
+    Orca 43 (Debian 12) and 48 (Debian 13) do, "Taschenrechner Rahmen";
+    Orca 51 (Debian testing) says its name alone and shows the role in
+    braille only. (Orca 49 and 50 are untried.)"""
+    return version < 51
+
+
+def empty_field_stop(version):
+    """What Orca 43 and 48 put after an empty text field's name and role, a
+    full stop: "Erster Operand Text."; Orca 51 ends with the role."""
+    return "." if version < 51 else ""
+
+
 def cpu_seconds(pid):
     """The processor time the process has used, user and system."""
     try:
@@ -67,10 +81,10 @@ def cpu_seconds(pid):
 
 
 class OrcaLog:
-    """What Orca said and showed in braille, from its debug log, line by
-    line as it comes."""
+    """What Orca said and showed in braille, from its debug log, entry by
+    entry as it comes."""
 
-    # A line is the time, then the utterance in quotes, perhaps followed by
+    # An entry is the time, then the utterance in quotes, perhaps followed by
     # its voice: a name, a dictionary or None.
     SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\s*(?:[{\[].*[}\]]|None))?$")
     BRAILLE = re.compile(r"BRAILLE LINE:  '(.*)'$")
@@ -81,11 +95,22 @@ class OrcaLog:
         self.orca = None
 
     def lines(self):
+        """The log's entries, one string each. An entry starts at the left
+        margin and goes on over the indented lines after it: Orca 51 prints
+        a long voice dictionary over several lines, so that an utterance in
+        the default voice ends lines further down than it starts."""
         try:
             with open(self.path, encoding="utf-8", errors="replace") as log:
-                return log.read().splitlines()
+                text = log.read()
         except FileNotFoundError:
             return []
+        entries = []
+        for line in text.splitlines():
+            if entries and line[:1].isspace():
+                entries[-1] += " " + line.strip()
+            else:
+                entries.append(line)
+        return entries
 
     def utterances_since(self, mark):
         return [m.group(1) for line in self.lines()[mark:] if (m := self.SPEECH.search(line))]

@@ -1,12 +1,15 @@
 // What assistive technology reads of the window: the edit fields' text by
 // character, word and line at every offset, their attribute run, selection
-// and editing; the operator label's name; the announcements of results.
+// and editing; the operator label's name; the announcements of results; the
+// error box's message.
 #include <QAccessible>
+#include <QMessageBox>
 #include <QTest>
 
 #include "calc/separator.h"
 #include "frame/widgets/accessible_edit.h"
 #include "frame/widgets/controls.h"
+#include "frame/widgets/dialogs.h"
 #include "tests/gui/gui_test_support.h"
 #include "u_rechner/u_rechner.h"
 
@@ -286,6 +289,25 @@ class AccessibilityTest : public QObject, private rechner_test::ShownFormFixture
     rechner_test::when_modal([](QWidget* box) { box->close(); });
     form.BDurchClick();
     QCOMPARE(announcements(form), QStringList());
+  }
+
+  // With Qt 6.8 and later the error box's message is the description of its
+  // alert as well as its label's text, as much of it as the box shows: Orca
+  // 51 reads an alert's description and passes over its label, which can
+  // take the focus. With Qt 6.4 there is no description, which Orca 43
+  // would read after the label.
+  void error_box_describes_its_message() {
+    for (const QString& text : {QString::fromUtf8("' ' ist kein g\u00fcltiger Gleitkommawert."),
+                                QStringLiteral("'%1' ist kein g\u00fcltiger Gleitkommawert.").arg(QString(400, u'9'))}) {
+      const auto box = frame::make_error_box(QStringLiteral("p_rechner"), text);
+      QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box.get());
+      QCOMPARE(alert->role(), QAccessible::AlertMessage);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+      QCOMPARE(alert->text(QAccessible::Description), frame::box_text(text));
+#else
+      QCOMPARE(alert->text(QAccessible::Description), QString());
+#endif
+    }
   }
 };
 
