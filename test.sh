@@ -12,6 +12,9 @@
 #   aarch64   the core's tests on 64-bit ARM under QEMU (tools/test-aarch64.sh)
 #   armhf, i386, riscv64  the core's tests on 32-bit ARM, 32-bit x86 and
 #             64-bit RISC-V under QEMU (tools/test-cross.sh)
+#   armhf-window  the window and its package for 32-bit ARM, the window
+#             run under QEMU (tools/test-cross-window.sh armhf), as the
+#             aarch64 tier does for 64-bit ARM
 # then a short fuzzing run of the conversion and the line protocol
 # (tools/fuzz.sh), and last the default tier again on a fresh Debian 13 root
 # (tools/fresh-root.sh), on the committed HEAD. The inner loop is one tier:
@@ -35,6 +38,8 @@ cmake --workflow --preset portable-u128
 # the same tests, and the same answers bit for bit.
 tools/test-aarch64.sh
 tools/test-cross.sh armhf i386 riscv64
+# The window and its package on 32-bit ARM, the Raspberry Pi's Debian.
+tools/test-cross-window.sh armhf
 
 # The operand conversion and the line protocol under libFuzzer, 30 s each.
 tools/fuzz.sh 30
