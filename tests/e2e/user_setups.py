@@ -62,8 +62,10 @@ def shot(shots, name):
 
 # Longer than a style's own transition of a field's frame as the focus goes:
 # Adwaita's takes 0.15 to 0.3 s on an idle machine, and three pictures in a
-# row can fall inside it.
-STYLE_TRANSITION_S = 1.0
+# row can fall inside it. On a loaded machine the program's animation timer
+# can stand still for over a second, the frame still in its focus colour
+# (seen with ctest running two desktop tests side by side on two cores).
+STYLE_TRANSITION_S = 2.5
 
 
 def drawn(program, field, save_as, unlike=None):
