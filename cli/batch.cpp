@@ -306,10 +306,6 @@ void append_invalid(std::string_view reason, std::string& out) {
   out += reason;
 }
 
-bool is_operator(std::string_view op) {
-  return op.size() == 1 && (op[0] == '+' || op[0] == '-' || op[0] == '*' || op[0] == '/');
-}
-
 // A line whose operands hold escapes: both are undone (and checked) before
 // either is calculated with.
 [[gnu::noinline]] void append_escaped_calculation(std::string_view a, char op, std::string_view b, std::string& out) {
@@ -362,6 +358,10 @@ void append_fields_answer(std::string_view a, std::string_view op, std::string_v
 }
 
 }  // namespace
+
+bool is_operator(std::string_view op) {
+  return op.size() == 1 && (op[0] == '+' || op[0] == '-' || op[0] == '*' || op[0] == '/');
+}
 
 void append_batch_answer(std::string_view line, std::string& out) {
   const LineShape shape = shape_of(line);

@@ -52,5 +52,7 @@ Outcome calculate(std::string_view a, char op, std::string_view b);
 // The batch mode uses the latter.
 void append_outcome(const Outcome& outcome, std::string& out);
 void append_calculation(std::string_view a, char op, std::string_view b, std::string& out);
+// Whether `op` is one of the four operators: "+", "-", "*" or "/".
+bool is_operator(std::string_view op);
 
 }  // namespace cli

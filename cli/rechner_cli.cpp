@@ -83,10 +83,6 @@ int run_batch() {
   return io_failure(cli::kWriteFailed, r.error);
 }
 
-bool is_operator(std::string_view op) {
-  return op.size() == 1 && std::string_view("+-*/").find(op[0]) != std::string_view::npos;
-}
-
 // Whether the operands between the first and the last are what a shell puts
 // in place of an unquoted * in the working directory: the names of its
 // entries, each once, those starting with a full stop left out (or, where
@@ -237,6 +233,6 @@ int main(int argc, char** argv) {
     return run_batch();
   }
   const std::vector<std::string_view>& operands = request.operands;
-  if (operands.size() != 3 || !is_operator(operands[1])) return wrong_operands(operands);
+  if (operands.size() != 3 || !cli::is_operator(operands[1])) return wrong_operands(operands);
   return run_single(operands[0], operands[1][0], operands[2]);
 }
